@@ -1,0 +1,14 @@
+#pragma once
+// A failure during startup that the program cannot go on from: the message
+// goes to standard error and the process ends at once with status 101,
+// without clean-up.
+
+#include <string_view>
+
+namespace lockvale::shell {
+
+inline constexpr int kFatalExitStatus = 101;
+
+[[noreturn]] void fatalStop(std::string_view message);
+
+}  // namespace lockvale::shell
