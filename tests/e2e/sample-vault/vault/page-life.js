@@ -1,0 +1,22 @@
+// Proves to a test that the document was not reloaded: lvLoadId is new for every load of
+// a document, lvCounter only grows while the same document lives.
+window.lvLoadId = Math.random().toString(36).slice(2) + Date.now().toString(36);
+window.lvCounter = 0;
+window.lvOpenResults = [];
+
+function lvOpen(...args) {
+  const opened = window.open(...args);
+  window.lvOpenResults.push(opened === null || opened === undefined ? null : "window");
+  return opened;
+}
+
+setInterval(() => {
+  window.lvCounter += 1;
+  const shown = document.getElementById("counter");
+  if (shown) shown.textContent = String(window.lvCounter);
+}, 100);
+
+document.addEventListener("DOMContentLoaded", () => {
+  const id = document.getElementById("load-id");
+  if (id) id.textContent = window.lvLoadId;
+});

@@ -1,0 +1,150 @@
+#!/usr/bin/python3
+"""HTTPS server for the sample vault.
+
+The document root is chosen by the request's Host header: the vault host serves
+ROOT/vault, any subdomain of it serves ROOT/sub, every other host serves
+ROOT/elsewhere. Each request is appended to the log file as one JSON object
+({"method", "host", "path"}) before it is answered, so a test can tell both what
+was fetched and what never was. Nothing is cached by the client.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import ssl
+import sys
+import threading
+import urllib.parse
+
+
+class RequestLog:
+    def __init__(self, path):
+        self._file = open(path, "a", encoding="utf-8")
+        self._lock = threading.Lock()
+
+    def record(self, **entry):
+        line = json.dumps(entry, sort_keys=True)
+        with self._lock:
+            self._file.write(line + "\n")
+            self._file.flush()
+
+
+def root_for_host(host, vault_host, site_root):
+    if host == vault_host:
+        return os.path.join(site_root, "vault")
+    if host.endswith("." + vault_host):
+        return os.path.join(site_root, "sub")
+    return os.path.join(site_root, "elsewhere")
+
+
+def host_without_port(header_value):
+    value = (header_value or "").strip().lower()
+    if value.startswith("["):
+        return value.split("]", 1)[0] + "]"
+    return value.rsplit(":", 1)[0] if ":" in value else value
+
+
+class VaultRequestHandler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def _record(self):
+        self.server.request_log.record(
+            method=self.command,
+            host=host_without_port(self.headers.get("Host")),
+            path=self.path,
+        )
+
+    def do_GET(self):
+        self._record()
+        super().do_GET()
+
+    def do_HEAD(self):
+        self._record()
+        super().do_HEAD()
+
+    def do_POST(self):
+        self._record()
+        length = int(self.headers.get("Content-Length") or 0)
+        self.rfile.read(length)
+        self.send_response(204)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def translate_path(self, path):
+        host = host_without_port(self.headers.get("Host"))
+        root = root_for_host(host, self.server.vault_host, self.server.site_root)
+        rel = urllib.parse.unquote(urllib.parse.urlsplit(path).path)
+        parts = [p for p in rel.split("/") if p not in ("", ".", "..")]
+        full = os.path.join(root, *parts)
+        # Extension-less addresses such as /page name the page.html file.
+        if not os.path.exists(full) and os.path.isfile(full + ".html"):
+            full += ".html"
+        return full
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, format, *args):
+        # The JSON request log is the record; keep stderr for real errors.
+        pass
+
+
+class VaultServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, tls_context, **settings):
+        super().__init__(address, VaultRequestHandler)
+        self.tls_context = tls_context
+        self.__dict__.update(settings)
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the request's own thread, so a client that stalls
+        # or rejects the certificate never holds up the accepting thread.
+        request.settimeout(30)
+        try:
+            tls = self.tls_context.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError) as error:
+            print(f"handshake with {client_address[0]} failed: {error}", file=sys.stderr, flush=True)
+            return
+        try:
+            self.RequestHandlerClass(tls, client_address, self)
+        finally:
+            tls.close()
+
+    def handle_error(self, request, client_address):
+        print(f"request from {client_address[0]} failed: {sys.exc_info()[1]!r}", file=sys.stderr, flush=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--bind", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--cert", required=True)
+    parser.add_argument("--key", required=True)
+    parser.add_argument("--root", required=True, help="directory holding vault/, sub/ and elsewhere/")
+    parser.add_argument("--vault-host", required=True)
+    parser.add_argument("--log", required=True, help="request log (JSON lines)")
+    parser.add_argument("--ready-file", help="written with a line once the server listens")
+    args = parser.parse_args()
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(args.cert, args.key)
+    server = VaultServer(
+        (args.bind, args.port),
+        context,
+        vault_host=args.vault_host.lower(),
+        site_root=os.path.abspath(args.root),
+        request_log=RequestLog(args.log),
+    )
+    if args.ready_file:
+        with open(args.ready_file, "w", encoding="utf-8") as ready:
+            ready.write(f"{args.bind}:{server.server_address[1]}\n")
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
