@@ -1,0 +1,118 @@
+#include "IconSet.h"
+
+#include <cstdio>
+#include <map>
+
+#include "IconContainers.h"
+#include "PngEncoder.h"
+
+namespace lockvale::art {
+namespace {
+
+constexpr int kWindowIconEdge = 32;
+
+// Renders and encodes each size once; the same size recurs across the
+// PNG files and both containers.
+class PngCache {
+ public:
+  Result<std::vector<std::uint8_t>> get(int size) {
+    auto found = cache_.find(size);
+    if (found != cache_.end()) {
+      return found->second;
+    }
+    Image image = renderMark(size);
+    auto png = encodePng(size, size, image.rgba);
+    if (png) {
+      cache_.emplace(size, *png);
+    }
+    return png;
+  }
+
+ private:
+  std::map<int, std::vector<std::uint8_t>> cache_;
+};
+
+Result<std::vector<std::uint8_t>> icoFile(PngCache& pngs) {
+  std::vector<IcoEntry> entries;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    auto png = pngs.get(size);
+    if (!png) {
+      return png.error();
+    }
+    entries.push_back({size, std::move(*png)});
+  }
+  return buildIco(entries);
+}
+
+Result<std::vector<std::uint8_t>> icnsFile(PngCache& pngs) {
+  struct Slot {
+    const char* type;
+    int size;
+  };
+  std::vector<IcnsEntry> entries;
+  for (Slot slot : {Slot{"icp4", 16}, Slot{"icp5", 32}, Slot{"icp6", 64}, Slot{"ic07", 128},
+                    Slot{"ic08", 256}, Slot{"ic09", 512}, Slot{"ic10", 1024}}) {
+    auto png = pngs.get(slot.size);
+    if (!png) {
+      return png.error();
+    }
+    entries.push_back({slot.type, std::move(*png)});
+  }
+  return buildIcns(entries);
+}
+
+}  // namespace
+
+Result<std::vector<IconFile>> buildPackagingIcons() {
+  PngCache pngs;
+  std::vector<IconFile> files;
+  struct PngFile {
+    const char* name;
+    int size;
+  };
+  for (PngFile f : {PngFile{"icons/32x32.png", 32}, PngFile{"icons/128x128.png", 128},
+                    PngFile{"icons/128x128@2x.png", 256}}) {
+    auto png = pngs.get(f.size);
+    if (!png) {
+      return png.error();
+    }
+    files.push_back({f.name, std::move(*png)});
+  }
+  auto icns = icnsFile(pngs);
+  if (!icns) {
+    return icns.error();
+  }
+  files.push_back({"icons/icon.icns", std::move(*icns)});
+  auto ico = icoFile(pngs);
+  if (!ico) {
+    return ico.error();
+  }
+  files.push_back({"icons/icon.ico", std::move(*ico)});
+  return files;
+}
+
+Result<std::string> windowIconSource(const Image& icon) {
+  if (icon.size != kWindowIconEdge ||
+      icon.rgba.size() != static_cast<std::size_t>(kWindowIconEdge) * kWindowIconEdge * 4) {
+    return Error{"the window icon must be a 32x32 RGBA image"};
+  }
+  std::string out =
+      "// Generated at build time by lv_icon_tool from the Lockvale mark. Do not edit.\n"
+      "#include \"app/DefaultWindowIcon.h\"\n\n"
+      "namespace lockvale {\n\n"
+      "const std::uint8_t kDefaultWindowIconPixels[kDefaultWindowIconSize] = {\n";
+  char byte[8];
+  for (std::size_t i = 0; i < icon.rgba.size(); ++i) {
+    // One pixel per group, one image row (32 pixels) per eight lines.
+    std::snprintf(byte, sizeof byte, "0x%02x,", icon.rgba[i]);
+    out += (i % 16 == 0) ? "    " : (i % 4 == 0 ? "  " : " ");
+    out += byte;
+    if (i % 16 == 15) {
+      out += '\n';
+    }
+  }
+  out += "};\n\n}  // namespace lockvale\n";
+  return out;
+}
+
+}  // namespace lockvale::art

@@ -1,0 +1,133 @@
+#include "IconSet.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "PngTestDecoder.h"
+
+namespace lockvale::art {
+namespace {
+
+using testing::decodePng;
+using testing::readU32be;
+using testing::readU32le;
+
+class PackagingIcons : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto built = buildPackagingIcons();
+    ASSERT_TRUE(built.ok()) << built.error().text;
+    files_ = new std::vector<IconFile>(std::move(*built));
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    files_ = nullptr;
+  }
+
+  static const std::vector<std::uint8_t>& file(const std::string& name) {
+    for (const auto& f : *files_) {
+      if (f.name == name) return f.bytes;
+    }
+    ADD_FAILURE() << "missing " << name;
+    static const std::vector<std::uint8_t> none;
+    return none;
+  }
+
+  static void expectMarkPng(const std::vector<std::uint8_t>& png, int size) {
+    auto decoded = decodePng(png);
+    ASSERT_TRUE(decoded.has_value()) << size;
+    EXPECT_EQ(decoded->width, size);
+    EXPECT_EQ(decoded->height, size);
+    EXPECT_EQ(decoded->rgba, renderMark(size).rgba) << size;
+  }
+
+  static std::vector<IconFile>* files_;
+};
+
+std::vector<IconFile>* PackagingIcons::files_ = nullptr;
+
+TEST_F(PackagingIcons, AreTheFiveFilesInPackagingOrder) {
+  std::vector<std::string> names;
+  for (const auto& f : *files_) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                             "icons/128x128@2x.png", "icons/icon.icns",
+                                             "icons/icon.ico"}));
+}
+
+TEST_F(PackagingIcons, PngFilesHoldTheMarkAtTheirSizes) {
+  struct Case {
+    const char* name;
+    int size;
+  };
+  for (Case c : {Case{"icons/32x32.png", 32}, Case{"icons/128x128.png", 128},
+                 Case{"icons/128x128@2x.png", 256}}) {
+    SCOPED_TRACE(c.name);
+    expectMarkPng(file(c.name), c.size);
+  }
+}
+
+TEST_F(PackagingIcons, IcoHoldsTheStandardSizes) {
+  const auto& ico = file("icons/icon.ico");
+  ASSERT_GE(ico.size(), 6u);
+  const int count = ico[4] | (ico[5] << 8);
+  std::vector<int> sizes;
+  for (int i = 0; i < count; ++i) {
+    const std::uint8_t* d = &ico[6 + 16 * i];
+    const int edge = d[0] == 0 ? 256 : d[0];
+    const std::uint32_t length = readU32le(d + 8);
+    const std::uint32_t offset = readU32le(d + 12);
+    ASSERT_LE(offset + length, ico.size());
+    sizes.push_back(edge);
+    expectMarkPng({ico.begin() + offset, ico.begin() + offset + length}, edge);
+  }
+  EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48, 64, 128, 256}));
+}
+
+TEST_F(PackagingIcons, IcnsHoldsTheStandardElements) {
+  const auto& icns = file("icons/icon.icns");
+  ASSERT_GE(icns.size(), 8u);
+  ASSERT_EQ(readU32be(&icns[4]), icns.size());
+  std::vector<std::pair<std::string, int>> elements;
+  for (std::size_t pos = 8; pos + 8 <= icns.size();) {
+    const std::uint32_t length = readU32be(&icns[pos + 4]);
+    ASSERT_GE(length, 8u);
+    ASSERT_LE(pos + length, icns.size());
+    std::vector<std::uint8_t> png(icns.begin() + pos + 8, icns.begin() + pos + length);
+    auto dims = testing::pngDimensions(png);
+    ASSERT_TRUE(dims.has_value());
+    elements.emplace_back(std::string(icns.begin() + pos, icns.begin() + pos + 4), dims->first);
+    pos += length;
+  }
+  EXPECT_EQ(elements, (std::vector<std::pair<std::string, int>>{
+                          {"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128},
+                          {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}}));
+}
+
+TEST(WindowIconSource, DefinesThePixelsOfThe32PixelMark) {
+  const Image icon = renderMark(32);
+  auto source = windowIconSource(icon);
+  ASSERT_TRUE(source.ok()) << source.error().text;
+  EXPECT_NE(source->find("#include \"app/DefaultWindowIcon.h\""), std::string::npos);
+  EXPECT_NE(source->find("kDefaultWindowIconPixels[kDefaultWindowIconSize]"), std::string::npos);
+
+  std::vector<std::uint8_t> parsed;
+  const std::regex byte("0x([0-9a-f]{2}),");
+  for (auto it = std::sregex_iterator(source->begin(), source->end(), byte);
+       it != std::sregex_iterator(); ++it) {
+    parsed.push_back(static_cast<std::uint8_t>(std::stoi((*it)[1].str(), nullptr, 16)));
+  }
+  EXPECT_EQ(parsed, icon.rgba);
+}
+
+TEST(WindowIconSource, RejectsOtherSizes) {
+  for (int size : {0, 16, 33}) {
+    EXPECT_FALSE(windowIconSource(renderMark(size)).ok()) << size;
+  }
+  Image truncated = renderMark(32);
+  truncated.rgba.pop_back();
+  EXPECT_FALSE(windowIconSource(truncated).ok());
+}
+
+}  // namespace
+}  // namespace lockvale::art
