@@ -1,0 +1,92 @@
+#pragma once
+// The program's whole configuration, compiled in and built once at startup.
+// Almost every optional feature of the window shell is off; what the program
+// does with windows, the tray and navigation is done in code.
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/SemanticVersion.h"
+#include "base/Result.h"
+#include "url/Url.h"
+
+namespace lockvale {
+
+struct Identity {
+  std::string productName;
+  std::string versionText;
+  std::string applicationIdentifier;
+  std::string packageName;
+  std::string authors;
+  std::string description;
+  SemanticVersion version;
+};
+
+// What the window shell is told about the package when the application is
+// built.
+struct PackageInformation {
+  std::string name;
+  SemanticVersion version;
+  std::string authors;
+  std::string description;
+  std::string packageName;
+};
+
+struct WebOrigin {
+  url::Url frontendLocation;  // VaultUrl + "/": the origin that counts as local for page commands
+  url::Url developmentUrl;    // the same text, parsed on its own; read by development builds only
+};
+
+struct SecuritySettings {
+  bool contentSecurityPolicy = false;          // none, also for development
+  bool extraResponseHeaders = false;           // none
+  bool freezePrototype = false;
+  bool isolationLayer = false;                 // pages talk to the bridge directly
+  bool assetProtocol = false;
+  std::vector<std::string> assetProtocolScope; // empty
+  bool capabilitiesInConfiguration = false;
+  bool dangerousDisableAssetPolicyRewrite = false;
+};
+
+struct PlatformSwitches {
+  bool applicationIdFromIdentifier = false;  // the GTK application gets no id
+  bool macOsPrivateApi = false;
+};
+
+struct PackagingMetadata {
+  bool active = true;
+  std::string formats = "all";
+  std::vector<std::string> iconFiles;  // in order
+};
+
+struct AppConfig {
+  Identity identity;
+  std::string vaultHost;
+  std::string vaultUrl;  // "https://" + vaultHost, no port, no path
+  WebOrigin webOrigin;
+  std::vector<std::string> windows;                          // declared windows: none
+  SecuritySettings security;
+  bool pageApiGlobal = false;                                // no page-side API object
+  bool trayEntry = false;                                    // the tray is built in code
+  std::map<std::string, std::string> pluginSettings;         // empty
+  PlatformSwitches platform;
+  std::vector<std::string> embeddedAssets;                   // none
+  PackagingMetadata packaging;
+
+  PackageInformation packageInformation() const;
+};
+
+inline constexpr std::array<std::string_view, 5> kPackagingIconFiles = {
+    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
+
+// Builds the configuration from the compiled-in constants and the two
+// build-time settings. Fails when a URL or the version does not parse.
+Result<AppConfig> buildAppConfig(std::string_view vaultHost, std::string_view applicationIdentifier);
+
+// The one place where configuration text becomes a URL.
+Result<url::Url> parseAbsoluteUrl(std::string_view text);
+
+}  // namespace lockvale

@@ -1,0 +1,17 @@
+#pragma once
+// Builds the configuration on a thread of its own with an 8 MiB stack while
+// the calling thread waits for it.
+
+#include <memory>
+
+#include "app/AppConfig.h"
+
+namespace lockvale {
+
+inline constexpr std::size_t kConfigurationThreadStack = 8 * 1024 * 1024;
+
+// Returns the finished configuration. Fatal stop (status 101) when the thread
+// cannot be created or building fails; nothing partial is ever returned.
+std::shared_ptr<const AppConfig> buildConfigurationOnThread();
+
+}  // namespace lockvale

@@ -1,0 +1,66 @@
+// Lockvale Desktop: the native shell around the vault web application.
+// Startup in order: builder, plugins, setup step, configuration (on its own
+// thread), application, run. The process ends inside the loop's run.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/AppConfig.h"
+#include "app/ConfigurationThread.h"
+#include "app/DefaultWindowIcon.h"
+#include "app/Setup.h"
+#include "shell/ApplicationBuilder.h"
+#include "shell/FatalStop.h"
+#include "webview/WebView.h"
+
+namespace lockvale {
+namespace {
+
+// The opener plugin: registered before the configuration is built and
+// initialised with the application. Its page script and open command are
+// added with the command bridge.
+shell::Plugin openerPlugin() {
+  return shell::Plugin{"opener", [](shell::Application&) { return success(); }, {}};
+}
+
+shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
+  const PackageInformation info = config.packageInformation();
+  shell::ShellConfiguration shellConfig;
+  shellConfig.package = shell::PackageInfo{info.name, info.version.format(), info.authors, info.description,
+                                           info.packageName};
+  shellConfig.defaultWindowIcon =
+      shell::RgbaImageView{kDefaultWindowIconPixels, kDefaultWindowIconSize, kDefaultWindowIconWidth,
+                           kDefaultWindowIconHeight};
+  return shellConfig;
+}
+
+int runProgram() {
+  std::shared_ptr<const AppConfig> config;
+
+  shell::ApplicationBuilder builder;
+  builder.plugin(openerPlugin());
+  builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
+
+  config = buildConfigurationOnThread();
+
+  Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
+  if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
+  (*application)->addExitCleanup(webview::shutdownWebViews);
+  return (*application)->run();
+}
+
+// The process ends here, after the loop's run and its clean-up: GTK and
+// WebKit objects are left to the operating system rather than torn down one
+// by one.
+[[noreturn]] void endProcess(int status) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  _exit(status);
+}
+
+}  // namespace
+}  // namespace lockvale
+
+int main() { lockvale::endProcess(lockvale::runProgram()); }

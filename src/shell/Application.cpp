@@ -1,0 +1,110 @@
+#include "shell/Application.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "shell/FatalStop.h"
+#include "shell/MainThread.h"
+
+namespace lockvale::shell {
+
+Application::Application(GObjectRef<GtkApplication> gtkApplication, ShellConfiguration configuration,
+                         std::vector<Plugin> plugins, SetupStep setup, RunCallback runCallback)
+    : gtkApplication_(std::move(gtkApplication)),
+      configuration_(std::move(configuration)),
+      plugins_(std::move(plugins)),
+      setup_(std::move(setup)),
+      runCallback_(std::move(runCallback)) {}
+
+Application::~Application() = default;
+
+WindowHandle Application::window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+Result<void> Application::registerWindow(WindowHandle window) {
+  const std::string label = window->label();
+  if (windows_.count(label) != 0) {
+    return Error{"a window with the label `" + label + "` already exists"};
+  }
+  windows_.emplace(label, std::move(window));
+  return success();
+}
+
+void Application::windowDestroyed(const Window& window) {
+  auto it = windows_.find(window.label());
+  if (it == windows_.end() || it->second.get() != &window) return;
+  windows_.erase(it);
+  // The same orderly exit as Quit follows when the last window is gone.
+  if (windows_.empty() && setupHasRun_) requestExit();
+}
+
+void Application::addMenuHandler(MenuHandler handler) { menuHandlers_.push_back(std::move(handler)); }
+
+void Application::deliverMenuActivation(const std::string& itemId) {
+  // Copy: a handler may add handlers while the list is walked.
+  const auto handlers = menuHandlers_;
+  for (const auto& handler : handlers) handler(*this, itemId);
+  notify(RunNotice::MenuEvent);
+}
+
+void Application::addTrayIcon(std::unique_ptr<NativeTrayIcon> icon) { trayIcons_.push_back(std::move(icon)); }
+
+void Application::addTrayEventHandler(const std::string& trayIdentifier, TrayEventHandler handler) {
+  trayEventHandlers_[trayIdentifier] = std::move(handler);
+}
+
+void Application::addExitCleanup(std::function<void()> cleanup) { exitCleanups_.push_back(std::move(cleanup)); }
+
+void Application::notify(RunNotice notice) {
+  if (runCallback_) runCallback_(*this, notice);
+}
+
+void Application::requestExit() {
+  const bool posted = loop_.post([this] { onExitRequested(); });
+  if (!posted) {
+    cleanUp();
+    std::exit(0);
+  }
+}
+
+int Application::run() {
+  recordMainThread();
+  loop_.post([this] { onReady(); });
+  if (!loop_.run()) return 1;
+  notify(RunNotice::Exit);
+  cleanUp();
+  return 0;
+}
+
+void Application::onReady() {
+  setupHasRun_ = true;
+  // Windows declared in the configuration would be created here; the
+  // program declares none and builds its window in the setup step.
+  if (setup_) {
+    Result<void> result = setup_(*this);
+    if (!result) {
+      fatalStop("Failed to setup app: error encountered during setup hook: " + result.error().text);
+    }
+  }
+  notify(RunNotice::Ready);
+}
+
+void Application::onExitRequested() {
+  // The run callback is offered the request first; the program's does not
+  // cancel it.
+  notify(RunNotice::ExitRequested);
+  loop_.quit();
+}
+
+void Application::cleanUp() {
+  if (cleanedUp_) return;
+  cleanedUp_ = true;
+  for (auto& icon : trayIcons_) icon->withdraw();
+  for (auto& cleanup : exitCleanups_) cleanup();
+}
+
+}  // namespace lockvale::shell

@@ -1,0 +1,135 @@
+#pragma once
+// The shell's application object: what the program hands the shell, and what
+// the shell keeps for the run (windows by label, menu and tray handlers, the
+// tray registry, the resources released at the orderly exit).
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "shell/EventLoop.h"
+#include "shell/GObjectRef.h"
+#include "shell/Window.h"
+#include "shell/tray/NativeTrayIcon.h"
+
+namespace lockvale::shell {
+
+class Application;
+
+// The package information the shell is built with.
+struct PackageInfo {
+  std::string name;
+  std::string version;
+  std::string authors;
+  std::string description;
+  std::string packageName;
+};
+
+// Straight-alpha RGBA pixels, rows top to bottom, no padding, referenced in
+// place (the program's icon lives in the program image).
+struct RgbaImageView {
+  const std::uint8_t* pixels = nullptr;
+  std::size_t size = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// What the program's configuration gives the shell.
+struct ShellConfiguration {
+  PackageInfo package;
+  std::optional<RgbaImageView> defaultWindowIcon;
+};
+
+// A plugin: recorded when registered, initialised once the application has
+// been built. Its page scripts run in every page of the top frame.
+struct Plugin {
+  std::string name;
+  std::function<Result<void>(Application&)> initialise;
+  std::vector<std::string> pageScripts;
+};
+
+using SetupStep = std::function<Result<void>(Application&)>;
+using MenuHandler = std::function<void(Application&, const std::string& itemId)>;
+
+struct TrayEvent {
+  enum class Kind { Click, DoubleClick, Enter, Move, Leave } kind = Kind::Click;
+  std::string trayIdentifier;
+  int button = 0;
+  double x = 0;
+  double y = 0;
+};
+using TrayEventHandler = std::function<void(Application&, const TrayEvent&)>;
+
+// Loop notices offered to the run callback.
+enum class RunNotice { Ready, ExitRequested, Exit, WindowEvent, MenuEvent };
+using RunCallback = std::function<void(Application&, RunNotice)>;
+
+class Application {
+ public:
+  Application(GObjectRef<GtkApplication> gtkApplication, ShellConfiguration configuration,
+              std::vector<Plugin> plugins, SetupStep setup, RunCallback runCallback);
+  ~Application();
+
+  const ShellConfiguration& configuration() const { return configuration_; }
+  const std::vector<Plugin>& plugins() const { return plugins_; }
+  EventLoop& loop() { return loop_; }
+  GtkApplication* gtkApplication() const { return gtkApplication_.get(); }
+
+  // Window registry.
+  WindowHandle window(const std::string& label) const;
+  Result<void> registerWindow(WindowHandle window);
+  // Forgets the window if it is the one registered under its label.
+  void windowDestroyed(const Window& window);
+
+  // Application-wide menu handlers, called for every menu activation.
+  void addMenuHandler(MenuHandler handler);
+  void deliverMenuActivation(const std::string& itemId);
+
+  // Tray registry: the icons stay until the orderly exit withdraws them.
+  void addTrayIcon(std::unique_ptr<NativeTrayIcon> icon);
+  // Pointer events of a tray icon, by tray identifier. The Linux indicator
+  // reports none, so these are registered but never called there.
+  void addTrayEventHandler(const std::string& trayIdentifier, TrayEventHandler handler);
+
+  // Released, in order, at the orderly exit.
+  void addExitCleanup(std::function<void()> cleanup);
+
+  void notify(RunNotice notice);
+
+  // Posts an exit request to the loop; the exit happens after the current
+  // handler has returned. If the loop no longer takes messages, cleans up and
+  // ends the process at once with status 0.
+  void requestExit();
+
+  // Runs the loop: the ready notice runs the setup step once. Returns the
+  // process's exit status.
+  int run();
+
+ private:
+  void onReady();
+  void onExitRequested();
+  void cleanUp();
+
+  GObjectRef<GtkApplication> gtkApplication_;
+  ShellConfiguration configuration_;
+  std::vector<Plugin> plugins_;
+  SetupStep setup_;
+  bool setupHasRun_ = false;
+  RunCallback runCallback_;
+  EventLoop loop_;
+  std::map<std::string, WindowHandle> windows_;
+  std::vector<MenuHandler> menuHandlers_;
+  std::vector<std::unique_ptr<NativeTrayIcon>> trayIcons_;
+  std::map<std::string, TrayEventHandler> trayEventHandlers_;
+  std::vector<std::function<void()>> exitCleanups_;
+  bool cleanedUp_ = false;
+};
+
+}  // namespace lockvale::shell

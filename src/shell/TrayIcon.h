@@ -1,0 +1,35 @@
+#pragma once
+// Building a tray icon for the application: the description, the conversion
+// of the default window icon, and the registration of the icon and its
+// handlers with the application.
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "base/Result.h"
+#include "shell/Application.h"
+
+namespace lockvale::shell {
+
+struct TrayIconDescription {
+  std::string identifier;  // taken from nextTrayIdentifier() when the description starts
+  GtkWidget* menu = nullptr;
+  std::string tooltip;     // kept with the icon; the Linux indicator shows none
+  MenuHandler menuHandler;
+  TrayEventHandler eventHandler;
+};
+
+// Starts a description; takes the next tray identifier.
+TrayIconDescription startTrayIconDescription();
+
+// Copies straight RGBA pixels into the tray facility's image; none when the
+// byte count is not width x height x 4.
+std::optional<RgbaImage> toTrayImage(const RgbaImageView& view);
+
+// Builds the icon on the main thread with the application's default window
+// icon (fatal stop when there is none), then registers the menu handler, the
+// pointer-event handler and the icon with the application.
+Result<void> createTrayIcon(Application& application, TrayIconDescription description);
+
+}  // namespace lockvale::shell

@@ -1,0 +1,84 @@
+#pragma once
+// A native window of the shell: a GTK application window registered under a
+// label, with its embedded web view and its event handlers.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/Result.h"
+#include "shell/GObjectRef.h"
+#include "shell/WindowEvent.h"
+
+namespace lockvale::shell {
+
+class Application;
+
+struct LogicalPosition {
+  int x = 0;
+  int y = 0;
+};
+
+// What a window is built from. Properties not named here keep the shell's
+// defaults: decorated, deletable, visible, accepting focus, no size limits.
+struct WindowDescription {
+  std::string label;
+  std::string title;
+  int innerWidth = 800;
+  int innerHeight = 600;
+  bool resizable = true;
+  bool centred = false;
+  // Builds the window's content (its web view) inside the given container.
+  std::function<Result<WebKitWebView*>(GtkContainer*)> createWebView;
+};
+
+using WindowEventHandler = std::function<void(WindowEvent&)>;
+
+class Window : public std::enable_shared_from_this<Window> {
+ public:
+  Window(Application& application, std::string label, GObjectRef<GtkWindow> gtkWindow);
+
+  const std::string& label() const { return label_; }
+  Application& application() const { return application_; }
+  GtkWindow* gtkWindow() const { return gtkWindow_.get(); }
+  WebKitWebView* webView() const { return webView_; }
+
+  // Window operations follow the dispatch rule: requested on the main thread
+  // they are carried out within the call, their GTK effect in a later loop
+  // iteration; requested elsewhere they are posted to the loop.
+  Result<void> show();
+  Result<void> hide();
+  Result<void> focus();
+
+  // Subscribes to every event of this window; returns the subscription id.
+  int onEvent(WindowEventHandler handler);
+
+  // Used by the shell while it builds and runs the window.
+  void attachWebView(WebKitWebView* view) { webView_ = view; }
+  void deliver(WindowEvent& event);
+
+ private:
+  void carryOut(std::function<void(Window&)> operation);
+
+  Application& application_;
+  std::string label_;
+  GObjectRef<GtkWindow> gtkWindow_;
+  WebKitWebView* webView_ = nullptr;  // owned by the GTK window
+  // Handlers sit in a map keyed by subscription id; their call order is not
+  // part of the contract.
+  std::map<int, WindowEventHandler> handlers_;
+  int nextHandlerId_ = 1;
+};
+
+using WindowHandle = std::shared_ptr<Window>;
+
+// Builds, registers and shows a window with its web view. Refuses a label that
+// is already registered. Main thread only.
+Result<WindowHandle> createWindow(Application& application, const WindowDescription& description);
+
+}  // namespace lockvale::shell

@@ -1,0 +1,30 @@
+#include "shell/WindowCentring.h"
+
+#include <cmath>
+
+namespace lockvale::shell {
+namespace {
+
+int toDevicePixels(int logical, int scale) {
+  return static_cast<int>(std::lround(static_cast<double>(logical) * scale));
+}
+
+int centredOffset(int areaOrigin, int areaLength, int windowLength, int scale) {
+  const int origin = toDevicePixels(areaOrigin, scale);
+  const int length = toDevicePixels(areaLength, scale);
+  const int window = toDevicePixels(windowLength, scale);
+  // C++ integer division truncates towards zero, as the placement requires.
+  return origin + (length - window) / 2;
+}
+
+}  // namespace
+
+std::optional<Position> centredPosition(const std::optional<WorkArea>& area, int innerWidth, int innerHeight) {
+  if (!area) return std::nullopt;
+  const int scale = area->scaleFactor > 0 ? area->scaleFactor : 1;
+  const int x = centredOffset(area->x, area->width, innerWidth, scale);
+  const int y = centredOffset(area->y, area->height, innerHeight, scale);
+  return Position{x / scale, y / scale};
+}
+
+}  // namespace lockvale::shell

@@ -1,0 +1,60 @@
+#include "window/MainWindowController.h"
+
+#include <memory>
+
+#include "opener/DesktopHandOff.h"
+#include "shell/FatalStop.h"
+#include "webview/WebView.h"
+#include "window/DesktopHookScript.h"
+#include "window/NavigationPolicy.h"
+
+namespace lockvale::window {
+namespace {
+
+// After every finished load the hook script routes external link clicks and
+// window.open calls back through the navigation policy.
+void onPageLoad(WebKitWebView* view, const url::Url&, webview::PageLoadEvent event) {
+  if (event == webview::PageLoadEvent::Finished) evaluateDesktopHookScript(view);
+}
+
+webview::WebViewHandlers makeHandlers(const AppConfig& config) {
+  auto policy = std::make_shared<NavigationPolicy>(config.vaultHost, opener::handOffToDesktop);
+  webview::WebViewHandlers handlers;
+  handlers.navigation = [policy](const url::Url& destination) { return policy->decide(destination); };
+  handlers.pageLoad = onPageLoad;
+  return handlers;
+}
+
+std::vector<webview::PageScript> pluginPageScripts(const shell::Application& application) {
+  std::vector<webview::PageScript> scripts;
+  for (const shell::Plugin& plugin : application.plugins()) {
+    for (const std::string& source : plugin.pageScripts) scripts.push_back(webview::PageScript{source});
+  }
+  return scripts;
+}
+
+}  // namespace
+
+Result<shell::WindowHandle> createMainWindow(shell::Application& application, const AppConfig& config) {
+  Result<url::Url> address = parseAbsoluteUrl(config.vaultUrl);
+  if (!address) shell::fatalStop("the vault URL `" + config.vaultUrl + "` is not a valid URL: " + address.error().text);
+
+  webview::WebViewRequest request;
+  request.label = kMainWindowLabel;
+  request.address = address->href();
+  request.applicationIdentifier = config.identity.applicationIdentifier;
+  request.handlers = makeHandlers(config);
+  request.pluginScripts = pluginPageScripts(application);
+
+  shell::WindowDescription description;
+  description.label = kMainWindowLabel;
+  description.title = kMainWindowTitle;
+  description.innerWidth = kMainWindowWidth;
+  description.innerHeight = kMainWindowHeight;
+  description.resizable = true;
+  description.centred = true;
+  description.createWebView = [request](GtkContainer* container) { return webview::createWebView(container, request); };
+  return shell::createWindow(application, description);
+}
+
+}  // namespace lockvale::window
