@@ -1,0 +1,56 @@
+#pragma once
+// Where the tray icon file lives, and how it is written there.
+//
+// With an absolute XDG_RUNTIME_DIR the icons go to a fixed subdirectory of
+// it: that directory is private to the user already, so the subdirectory is
+// made with 0777 and the file with 0666 (both before the umask).
+//
+// Without one, the system temp directory is shared with other users, who
+// could pre-create a fixed-name directory there or plant a symbolic link at
+// the icon's name and make this program truncate a file of the user's. The
+// fallback is therefore a per-user directory, made 0700 and accepted only if
+// it is a real directory (not a link) owned by the user, and the file is
+// opened without following a link at its name.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+
+namespace lockvale::shell {
+
+inline constexpr std::string_view kIconSubdirectory = "lockvale-tray";
+inline constexpr std::string_view kIconFilePrefix = "lockvale-tray-";
+
+struct IconDirectory {
+  std::string path;
+  // True for the per-user directory in the shared temp directory, which is
+  // created and checked strictly (see above).
+  bool sharedTempFallback = false;
+};
+
+// Pure: `runtimeDir` is the value of XDG_RUNTIME_DIR (absent when unset),
+// `tempDir` the system temp directory, `uid` the user that owns the icons.
+IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir,
+                                  std::string_view tempDir, uid_t uid);
+
+// Creates the directory as described above; for the fallback also verifies
+// that it is a real directory owned by `uid`.
+Result<void> prepareIconDirectory(const IconDirectory& directory, uid_t uid);
+
+// "<prefix><identifier>-0.png": the icon never changes, so its generation is 0.
+std::string iconFileName(std::string_view trayIdentifier);
+
+std::string iconFilePath(const IconDirectory& directory, std::string_view trayIdentifier);
+
+// Creates or truncates the file (0666 before the umask) and writes `bytes`.
+// In the fallback directory a symbolic link at `path` is refused.
+Result<void> writeIconFile(const IconDirectory& directory, const std::string& path,
+                           std::span<const std::uint8_t> bytes);
+
+}  // namespace lockvale::shell

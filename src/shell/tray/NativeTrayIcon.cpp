@@ -1,0 +1,88 @@
+#include "shell/tray/NativeTrayIcon.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace lockvale::shell {
+namespace {
+
+IconDirectory iconDirectoryForThisUser() {
+  const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+  std::optional<std::string_view> runtime;
+  if (runtimeDir) runtime = runtimeDir;
+  return chooseIconDirectory(runtime, g_get_tmp_dir(), geteuid());
+}
+
+Result<void> writeIcon(const IconDirectory& directory, const std::string& path,
+                       const RgbaImage& image) {
+  Result<std::vector<std::uint8_t>> png = encodePng(image);
+  if (!png) return png.error();
+  return writeIconFile(directory, path, *png);
+}
+
+// The indicator library talks to the host over the session bus; holding the
+// same shared connection lets withdraw() flush what it queued. No bus, no
+// connection: then there is nothing to flush either.
+GObjectRef<GDBusConnection> sessionBusIfAny() {
+  g_autoptr(GError) error = nullptr;
+  return GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+}
+
+}  // namespace
+
+NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
+                               std::string iconPath, GObjectRef<AppIndicator> indicator,
+                               GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus)
+    : api_(api),
+      identifier_(std::move(identifier)),
+      iconPath_(std::move(iconPath)),
+      indicator_(std::move(indicator)),
+      menu_(std::move(menu)),
+      sessionBus_(std::move(sessionBus)) {}
+
+Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayIconSpec& spec) {
+  const IndicatorApi& api = indicatorApi();
+  std::string indicatorId = std::string(kIndicatorIdPrefix) + spec.identifier;
+  auto indicator = GObjectRef<AppIndicator>::adopt(
+      api.newIndicator(indicatorId.c_str(), "", kCategoryApplicationStatus));
+  if (!indicator) return Error{"Failed to create the tray indicator"};
+  api.setStatus(indicator.get(), kStatusActive);
+
+  IconDirectory directory = iconDirectoryForThisUser();
+  if (Result<void> prepared = prepareIconDirectory(directory, geteuid()); !prepared) {
+    return prepared.error();
+  }
+  std::string iconPath = iconFilePath(directory, spec.identifier);
+  if (spec.image) {
+    if (Result<void> written = writeIcon(directory, iconPath, *spec.image); !written) {
+      return written.error();
+    }
+  }
+  api.setIconThemePath(indicator.get(), directory.path.c_str());
+  api.setIconFull(indicator.get(), iconPath.c_str(), "icon");
+
+  GObjectRef<GtkWidget> menu;
+  if (spec.menu) {
+    menu = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(spec.menu)));
+    gtk_widget_show_all(menu.get());
+    api.setMenu(indicator.get(), GTK_MENU(menu.get()));
+  }
+  return std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(
+      api, spec.identifier, std::move(iconPath), std::move(indicator), std::move(menu),
+      sessionBusIfAny()));
+}
+
+void NativeTrayIcon::withdraw() {
+  if (withdrawn_) return;
+  withdrawn_ = true;
+  api_.setStatus(indicator_.get(), kStatusPassive);
+  unlink(iconPath_.c_str());  // absent already (no image, or removed by hand): nothing to do
+  if (sessionBus_) {
+    g_autoptr(GError) error = nullptr;
+    g_dbus_connection_flush_sync(sessionBus_.get(), nullptr, &error);
+  }
+}
+
+}  // namespace lockvale::shell
