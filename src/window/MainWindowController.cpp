@@ -17,8 +17,8 @@ void onPageLoad(WebKitWebView* view, const url::Url&, webview::PageLoadEvent eve
   if (event == webview::PageLoadEvent::Finished) evaluateDesktopHookScript(view);
 }
 
-webview::WebViewHandlers makeHandlers(const AppConfig& config) {
-  auto policy = std::make_shared<NavigationPolicy>(config.vaultHost, opener::handOffToDesktop);
+webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings) {
+  auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
   webview::WebViewHandlers handlers;
   handlers.navigation = [policy](const url::Url& destination) { return policy->decide(destination); };
   handlers.pageLoad = onPageLoad;
@@ -35,15 +35,15 @@ std::vector<webview::PageScript> pluginPageScripts(const shell::Application& app
 
 }  // namespace
 
-Result<shell::WindowHandle> createMainWindow(shell::Application& application, const AppConfig& config) {
-  Result<url::Url> address = parseAbsoluteUrl(config.vaultUrl);
-  if (!address) shell::fatalStop("the vault URL `" + config.vaultUrl + "` is not a valid URL: " + address.error().text);
+Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings) {
+  Result<url::Url> address = url::parse(settings.vaultUrl);
+  if (!address) shell::fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
 
   webview::WebViewRequest request;
   request.label = kMainWindowLabel;
   request.address = address->href();
-  request.applicationIdentifier = config.identity.applicationIdentifier;
-  request.handlers = makeHandlers(config);
+  request.applicationIdentifier = settings.applicationIdentifier;
+  request.handlers = makeHandlers(settings);
   request.pluginScripts = pluginPageScripts(application);
 
   shell::WindowDescription description;
