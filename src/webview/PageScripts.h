@@ -1,0 +1,22 @@
+#pragma once
+// The page scripts every document of a view runs at document start, in the
+// order they must be injected.
+
+#include <string>
+#include <vector>
+
+namespace lockvale::webview {
+
+struct PageScript {
+  std::string source;  // injected into the top frame only, at document start
+};
+
+// A plugin's script runs inside its own function scope so that its top-level
+// names do not leak into the page's global scope or clash with another's.
+std::string wrapPluginScript(const std::string& source);
+
+// Bridge scripts first, as they are; then the plugin scripts, wrapped.
+std::vector<std::string> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
+                                            const std::vector<PageScript>& pluginScripts);
+
+}  // namespace lockvale::webview

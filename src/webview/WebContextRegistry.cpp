@@ -1,0 +1,85 @@
+#include "webview/WebContextRegistry.h"
+
+#include <glib.h>
+
+#include <utility>
+
+#include "webview/AutomationIdentity.h"
+
+namespace lockvale::webview {
+namespace {
+
+constexpr const char* kCookieFile = "cookies";
+
+// Base data and base cache directory are the directory itself: the engine
+// lays out local storage, IndexedDB, caches and the rest below it.
+shell::GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
+  auto manager = shell::GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", directory.c_str(), "base-cache-directory", directory.c_str(), NULL));
+  g_autofree char* cookieFile = g_build_filename(directory.c_str(), kCookieFile, NULL);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager.get()), cookieFile,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  return shell::GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+}
+
+shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& directory) {
+  if (directory) return contextWithDataDirectory(*directory);
+  return shell::GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
+}
+
+}  // namespace
+
+WebContextRegistry& WebContextRegistry::instance() {
+  static WebContextRegistry registry;
+  return registry;
+}
+
+WebContextEntry& WebContextRegistry::acquire(const std::optional<std::string>& directory,
+                                             const std::string& label, bool automationRequested) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = entries_.find(directory);
+  if (found != entries_.end()) {
+    found->second->users.push_back(label);
+    return *found->second;
+  }
+  auto entry = std::make_unique<WebContextEntry>();
+  entry->context = newContext(directory);
+  entry->users.push_back(label);
+  entry->allowsAutomation = !createdAny_ && automationRequested;
+  createdAny_ = true;
+  webkit_web_context_set_automation_allowed(entry->context.get(), entry->allowsAutomation);
+  if (entry->allowsAutomation) connectAutomation(*entry);
+  return *entries_.emplace(directory, std::move(entry)).first->second;
+}
+
+bool WebContextRegistry::claimScheme(WebContextEntry& entry, const std::string& scheme) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return entry.registeredSchemes.insert(scheme).second;
+}
+
+void WebContextRegistry::offerMainView(WebContextEntry& entry, WebKitWebView* view) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (entry.mainView) return;
+  entry.mainView = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&entry.mainView));
+}
+
+void WebContextRegistry::clear() {
+  std::map<std::optional<std::string>, std::unique_ptr<WebContextEntry>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped.swap(entries_);
+  }
+  for (auto& [directory, entry] : dropped) {
+    // The context may outlive its entry in a view that still holds it.
+    g_signal_handlers_disconnect_by_data(entry->context.get(), entry.get());
+    if (entry->mainView) {
+      g_object_remove_weak_pointer(G_OBJECT(entry->mainView),
+                                   reinterpret_cast<gpointer*>(&entry->mainView));
+    }
+  }
+}
+
+}  // namespace lockvale::webview

@@ -1,0 +1,81 @@
+#include "webview/WebView.h"
+
+#include "shell/GObjectRef.h"
+#include "webview/AutomationSwitch.h"
+#include "webview/CustomSchemes.h"
+#include "webview/Environment.h"
+#include "webview/PrivateDirectory.h"
+#include "webview/WebContextRegistry.h"
+#include "webview/WebDataDirectory.h"
+#include "webview/WebViewSettings.h"
+#include "webview/WebViewSignals.h"
+
+namespace lockvale::webview {
+namespace {
+
+// The directory exists when this returns a value; none means the engine keeps
+// its data in its own default locations.
+Result<std::optional<std::string>> prepareDataDirectory(const std::string& applicationIdentifier,
+                                                        const Environment& environment) {
+  std::optional<std::string> directory =
+      resolveWebDataDirectory(environment, applicationIdentifier);
+  if (!directory) return std::optional<std::string>();
+  Result<void> created = ensurePrivateDirectory(*directory);
+  if (!created) return created.error();
+  return directory;
+}
+
+// Created sunk so the reference is ours until the container takes its own.
+shell::GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
+  g_autoptr(WebKitUserContentManager) contentManager = webkit_user_content_manager_new();
+  g_autoptr(WebKitWebsitePolicies) policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
+  GObject* view = G_OBJECT(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context.get(), "user-content-manager",
+      contentManager, "is-controlled-by-automation", gboolean(entry.allowsAutomation),
+      "website-policies", policies, NULL));
+  return shell::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+}
+
+void addPageScripts(WebKitWebView* view, const WebViewRequest& request) {
+  WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(view);
+  for (const std::string& source :
+       orderedPageScripts(request.bridgeScripts, request.pluginScripts)) {
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(contentManager, script);
+  }
+}
+
+void loadAndShow(GtkContainer* container, WebKitWebView* view, const std::string& address) {
+  webkit_web_view_load_uri(view, address.c_str());
+  gtk_container_add(container, GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+}  // namespace
+
+Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request) {
+  Environment environment = processEnvironment();
+  Result<std::optional<std::string>> directory =
+      prepareDataDirectory(request.applicationIdentifier, environment);
+  if (!directory) return directory.error();
+
+  WebContextEntry& entry = WebContextRegistry::instance().acquire(
+      *directory, request.label, automationSwitchOn(environment));
+  shell::GObjectRef<WebKitWebView> view = newWebView(entry);
+  WebContextRegistry::instance().offerMainView(entry, view.get());
+
+  applyWebViewSettings(view.get());
+  connectWebViewSignals(view.get(), request.handlers);
+  addPageScripts(view.get(), request);
+  registerCustomSchemes(entry);
+  loadAndShow(container, view.get(), request.address);
+  return view.get();
+}
+
+void shutdownWebViews() { WebContextRegistry::instance().clear(); }
+
+}  // namespace lockvale::webview

@@ -1,0 +1,50 @@
+#pragma once
+// Creating the web view of a window: its engine context and data directory,
+// settings, handlers, page scripts and custom schemes.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "url/Url.h"
+#include "webview/PageScripts.h"
+
+namespace lockvale::webview {
+
+enum class PageLoadEvent { Started, Finished };
+
+struct WebViewHandlers {
+  // Navigation-action decisions whose URI parses: true = use, false = ignore.
+  std::function<bool(const url::Url&)> navigation;
+  // A load committed (Started) or finished (Finished); only when the page's
+  // URI parses.
+  std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
+};
+
+struct WebViewRequest {
+  std::string label;                      // the window's label, e.g. "main"
+  std::string address;                    // serialised URL to load
+  std::string applicationIdentifier;      // names the web data directory
+  WebViewHandlers handlers;
+  std::vector<PageScript> bridgeScripts;  // the command bridge's scripts
+  std::vector<PageScript> pluginScripts;  // injected wrapped in a function scope
+};
+
+// The command bridge's channel scheme and the shell's asset scheme.
+inline constexpr const char* kBridgeScheme = "lvipc";
+inline constexpr const char* kAssetScheme = "lvasset";
+
+// Creates the view inside `container` (the view fills it), loads the
+// address, shows the view and gives it keyboard focus. Fails when the web data
+// directory cannot be created. Main thread only.
+Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request);
+
+// Called once at the orderly exit, on the main thread, so that the engine's
+// stores are on disk before the process ends.
+void shutdownWebViews();
+
+}  // namespace lockvale::webview
