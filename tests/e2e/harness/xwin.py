@@ -1,0 +1,156 @@
+"""Looking at the program's windows from the X server's side (python3-xlib).
+
+With no window manager on the Xvfb screen, a top-level window is a direct child of the
+root window, its geometry is exactly what the program asked for, and a close request is
+the WM_DELETE_WINDOW client message that a window manager would send."""
+
+import os
+import subprocess
+from dataclasses import dataclass
+
+from Xlib import X, Xatom, display, error, protocol
+
+from .waiting import wait_until
+
+
+@dataclass(frozen=True)
+class Geometry:
+    x: int  # position of the window's content on the root window
+    y: int
+    width: int
+    height: int
+
+
+class XWindow:
+    def __init__(self, connection, window):
+        self._d = connection
+        self.window = window
+        self.id = window.id
+
+    def _atom(self, name):
+        return self._d.intern_atom(name)
+
+    def _property(self, name, kind):
+        reply = self.window.get_full_property(self._atom(name), kind)
+        return reply.value if reply is not None else None
+
+    def title(self):
+        """_NET_WM_NAME (UTF-8), the title a desktop shows."""
+        value = self._property("_NET_WM_NAME", self._atom("UTF8_STRING"))
+        if value is None:
+            return None
+        return value.decode("utf-8") if isinstance(value, bytes) else value
+
+    def pid(self):
+        value = self._property("_NET_WM_PID", Xatom.CARDINAL)
+        return int(value[0]) if value is not None and len(value) else None
+
+    def wm_class(self):
+        return self.window.get_wm_class()
+
+    def protocols(self):
+        value = self._property("WM_PROTOCOLS", Xatom.ATOM)
+        return [self._d.get_atom_name(a) for a in (value if value is not None else [])]
+
+    def is_viewable(self):
+        return self.window.get_attributes().map_state == X.IsViewable
+
+    def is_mapped(self):
+        return self.window.get_attributes().map_state != X.IsUnmapped
+
+    def geometry(self):
+        g = self.window.get_geometry()
+        origin = self._d.screen().root.translate_coords(self.window, 0, 0)
+        return Geometry(x=origin.x, y=origin.y, width=g.width, height=g.height)
+
+    def icon_sizes(self):
+        """(width, height) of each image in _NET_WM_ICON."""
+        value = self._property("_NET_WM_ICON", Xatom.CARDINAL)
+        sizes, values, i = [], list(value if value is not None else []), 0
+        while i + 1 < len(values):
+            w, h = values[i], values[i + 1]
+            sizes.append((w, h))
+            i += 2 + w * h
+        return sizes
+
+    def request_close(self):
+        """Sends WM_DELETE_WINDOW, as a window manager does when the user closes a window."""
+        message = protocol.event.ClientMessage(
+            window=self.window, client_type=self._atom("WM_PROTOCOLS"),
+            data=(32, [self._atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        self.window.send_event(message, event_mask=X.NoEventMask)
+        self._d.flush()
+
+
+class XScreen:
+    """One connection to the sandbox's X display."""
+
+    def __init__(self, name=None):
+        self._d = display.Display(name or os.environ["DISPLAY"])
+        self.root = self._d.screen().root
+
+    def close(self):
+        self._d.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def size(self):
+        s = self._d.screen()
+        return s.width_in_pixels, s.height_in_pixels
+
+    def _all_windows(self):
+        pending, found = [self.root], []
+        while pending:
+            w = pending.pop()
+            try:
+                children = w.query_tree().children
+            except error.BadWindow:
+                continue
+            found.extend(children)
+            pending.extend(children)
+        return found
+
+    def windows_of(self, pid):
+        """All windows whose _NET_WM_PID is pid (GTK also makes hidden helper windows)."""
+        found = []
+        for w in self._all_windows():
+            xw = XWindow(self._d, w)
+            try:
+                if xw.pid() == pid:
+                    found.append(xw)
+            except error.XError:
+                continue
+        return found
+
+    def titled_windows_of(self, pid):
+        found = []
+        for xw in self.windows_of(pid):
+            try:
+                if xw.title():
+                    found.append(xw)
+            except error.XError:
+                continue
+        return found
+
+    def wait_for_window(self, pid, title=None, viewable=True, timeout=30):
+        """The program's titled top-level window (with that title, if given)."""
+        def probe():
+            for xw in self.titled_windows_of(pid):
+                if (title is None or xw.title() == title) and (not viewable or xw.is_viewable()):
+                    return xw
+            return None
+        return wait_until(probe, timeout, what=f"a window of pid {pid} titled {title!r}")
+
+
+def screenshot(path, display_name=None):
+    """Saves the whole screen as PNG (ImageMagick's import)."""
+    env = dict(os.environ)
+    if display_name:
+        env["DISPLAY"] = display_name
+    subprocess.run(["import", "-window", "root", path], env=env, check=True, timeout=60,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    return path
