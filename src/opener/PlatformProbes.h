@@ -1,0 +1,47 @@
+#pragma once
+// Whether the program runs under the Windows Subsystem for Linux and whether
+// it runs inside a container. Decides if wslview heads the launcher list.
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace lockvale::opener {
+
+// How the probes see the file system. Injected so that WSL kernels and
+// container markers can be simulated; an unreadable file is std::nullopt.
+struct ProbeFiles {
+  std::function<std::optional<std::string>(const std::string& path)> readFile;
+  std::function<bool(const std::string& path)> exists;
+};
+
+// The real file system.
+ProbeFiles systemProbeFiles();
+
+// The kernel release or version text mentions Microsoft, in any letter case.
+bool kernelMentionsMicrosoft(const ProbeFiles& files);
+// "/.dockerenv" exists or "/proc/self/cgroup" mentions "docker".
+bool detectContainer(const ProbeFiles& files);
+// A WSL kernel, unless inside a container (where wslview cannot reach Windows).
+bool detectWsl(const ProbeFiles& files);
+
+// A truth value computed on first use and kept for the rest of the run.
+// Concurrent first users wait for the one computation.
+class CachedProbe {
+ public:
+  explicit CachedProbe(std::function<bool()> compute) : compute_(std::move(compute)) {}
+  bool value();
+
+ private:
+  std::function<bool()> compute_;
+  std::once_flag once_;
+  bool value_ = false;
+};
+
+// The process-wide probes over the real files, each computed once per run.
+bool runningInContainer();
+bool runningUnderWsl();
+
+}  // namespace lockvale::opener
