@@ -13,20 +13,26 @@
 
 namespace lockvale::url {
 
+// A fresh identity for an opaque origin, never handed out before.
+uint64_t newOpaqueOriginId();
+
 // A tuple origin (scheme, host, port) or an opaque origin.
 struct Origin {
   bool opaque = true;
   std::string scheme;           // tuple origins only
   std::string host;             // serialised host, tuple origins only
   std::optional<uint16_t> port; // tuple origins only; none for the default port
+  // Identity of an opaque origin: every origin made gets its own, copies
+  // keep it. Not looked at for tuple origins.
+  uint64_t id = newOpaqueOriginId();
 
   // "null" for an opaque origin, else scheme "://" host [":" port].
   std::string serialize() const;
 };
 
 // Same origin as the Standard defines it: two tuple origins are equal when
-// scheme, host and port are; an opaque origin is equal to no other origin
-// (each opaque origin is its own; copies compare equal through `id`).
+// scheme, host and port are; an opaque origin equals only itself and its
+// copies (they share `id`), never another opaque origin nor a tuple one.
 bool sameOrigin(const Origin& a, const Origin& b);
 
 class Url {

@@ -1,0 +1,99 @@
+#include "url/Url.h"
+
+#include <atomic>
+
+#include "url/Schemes.h"
+
+namespace lockvale::url {
+
+uint64_t newOpaqueOriginId() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::string Origin::serialize() const {
+  if (opaque) return "null";
+  std::string out = scheme + "://" + host;
+  if (port) out += ":" + std::to_string(*port);
+  return out;
+}
+
+bool sameOrigin(const Origin& a, const Origin& b) {
+  if (a.opaque || b.opaque) return a.opaque && b.opaque && a.id == b.id;
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool Url::isSpecial() const { return isSpecialScheme(scheme_); }
+
+std::string Url::href() const {
+  std::string out = scheme_ + ":";
+  if (host_) {
+    out += "//";
+    if (!username_.empty() || !password_.empty()) {
+      out += username_;
+      if (!password_.empty()) out += ":" + password_;
+      out += "@";
+    }
+    out += host();
+  } else if (!opaquePath_ && path_.size() > 1 && path_[0].empty()) {
+    // Without it "/.//p" would read back as a URL with host "p".
+    out += "/.";
+  }
+  out += pathname();
+  if (query_) out += "?" + *query_;
+  if (fragment_) out += "#" + *fragment_;
+  return out;
+}
+
+std::string Url::protocol() const { return scheme_ + ":"; }
+
+std::string Url::username() const { return username_; }
+
+std::string Url::password() const { return password_; }
+
+std::string Url::host() const {
+  if (!host_) return std::string();
+  if (!port_) return *host_;
+  return *host_ + ":" + std::to_string(*port_);
+}
+
+std::string Url::hostname() const { return host_.value_or(std::string()); }
+
+std::string Url::port() const { return port_ ? std::to_string(*port_) : std::string(); }
+
+std::string Url::pathname() const {
+  if (opaquePath_) return path_.empty() ? std::string() : path_[0];
+  std::string out;
+  for (const std::string& segment : path_) out += "/" + segment;
+  return out;
+}
+
+std::string Url::search() const {
+  if (!query_ || query_->empty()) return std::string();
+  return "?" + *query_;
+}
+
+std::string Url::hash() const {
+  if (!fragment_ || fragment_->empty()) return std::string();
+  return "#" + *fragment_;
+}
+
+Origin Url::origin() const {
+  if (scheme_ == "blob") {
+    // A blob URL shares the origin of the web address it was made for.
+    const Result<Url> inner = parse(pathname());
+    if (inner && (inner->scheme_ == "http" || inner->scheme_ == "https")) return inner->origin();
+    return Origin{};
+  }
+  if (scheme_ == "http" || scheme_ == "https" || scheme_ == "ws" || scheme_ == "wss" || scheme_ == "ftp") {
+    Origin tuple;
+    tuple.opaque = false;
+    tuple.scheme = scheme_;
+    tuple.host = host_.value_or(std::string());
+    tuple.port = port_;
+    return tuple;
+  }
+  return Origin{};
+}
+
+}  // namespace lockvale::url
