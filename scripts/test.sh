@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds, and runs every test suite.
+#   unit  - GoogleTest unit tests built with AddressSanitizer and UBSan (out/asan)
+#   e2e   - the real program on Xvfb against the sample vault, over WebDriver (out/e2e)
+#   ...   - the suites listed in more_suites below
+# Each suite writes a JUnit report; the last line printed is "N passed, N failed" over all
+# of them. Exits non-zero if anything failed (a suite that fails to build counts as one
+# failed test).
+set -uo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+jobs=${LV_BUILD_JOBS:-2}
+reports=$repo/out/test-reports
+
+# Further suites: one entry each, "NAME COMMAND [ARGS...]" (run from the repository root,
+# word-split). The command finds in LV_JUNIT the path where it writes the JUnit XML report
+# of its tests, and exits non-zero if any failed.
+more_suites=(
+)
+
+suite_names=()
+suite_statuses=()
+
+note() { printf '\n==> %s\n' "$*"; }
+
+record() { # NAME STATUS
+  suite_names+=("$1")
+  suite_statuses+=("$2")
+}
+
+build() { # DIR CMAKE_ARGS... -- BUILD_ARGS...
+  local dir=$1 configure=() build_args=()
+  shift
+  while [[ $# -gt 0 && "$1" != -- ]]; do configure+=("$1"); shift; done
+  [[ $# -gt 0 ]] && shift
+  build_args=("$@")
+  cmake -S "$repo" -B "$dir" "${configure[@]}" >"$dir.configure.log" 2>&1 || {
+    tail -n 40 "$dir.configure.log"; echo "configuring $dir failed"; return 1; }
+  local status=0
+  cmake --build "$dir" -j"$jobs" "${build_args[@]}" >"$dir.build.log" 2>&1 || status=$?
+  if [[ $status -ne 0 ]]; then
+    grep -E -B2 -A8 'error|Error' "$dir.build.log" | head -n 120
+    echo "building $dir failed (log: $dir.build.log)"
+  fi
+  return "$status"
+}
+
+run_unit_suite() {
+  note "unit tests (out/asan, ASan + UBSan)"
+  build out/asan -DLOCKVALE_SANITIZE=ON -DLOCKVALE_WERROR=ON -- || return 1
+  ctest --test-dir out/asan -L unit --output-on-failure -j"$jobs" \
+    --output-junit "$reports/unit.xml"
+}
+
+run_e2e_suite() {
+  note "end-to-end tests (out/e2e)"
+  build out/e2e -DLOCKVALE_VAULT_HOST=vault.lockvale.test -DLOCKVALE_TESTS=OFF \
+    -- --target lockvale-desktop || return 1
+  LV_JUNIT=$reports/e2e.xml tests/e2e/run.sh out/e2e
+}
+
+run_listed_suite() { # NAME COMMAND...
+  local name=$1
+  shift
+  note "$name"
+  LV_JUNIT=$reports/$name.xml "$@"
+}
+
+note "setup"
+if ! scripts/setup.sh; then
+  echo "scripts/setup.sh failed"
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+rm -rf "$reports"
+mkdir -p "$reports" out
+
+run_unit_suite
+record unit $?
+run_e2e_suite
+record e2e $?
+for entry in "${more_suites[@]}"; do
+  read -r -a words <<<"$entry"
+  run_listed_suite "${words[@]}"
+  record "${words[0]}" $?
+done
+
+note "summary"
+summary_args=()
+for i in "${!suite_names[@]}"; do
+  summary_args+=("${suite_names[$i]}=${suite_statuses[$i]}")
+done
+/usr/bin/python3 "$repo/scripts/lib/junit_summary.py" "$reports" "${summary_args[@]}"

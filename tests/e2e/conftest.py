@@ -1,0 +1,156 @@
+"""Fixtures shared by the end-to-end tests. They run inside tests/e2e/sandbox (run.sh does
+that); LOCKVALE_BINARY names the program under test."""
+
+import os
+
+import pytest
+
+from harness import xwin
+from harness.driver import LockvaleSession, program_environment
+from harness.launchers import StubLaunchers
+from harness.processes import Running, run_to_end
+from harness.server_log import ServerLog
+from harness.tray_host import TrayHost
+from harness.world import current_world, program_binary
+
+# Where a failed test leaves a screenshot of the screen (set by run.sh).
+ARTIFACTS = os.environ.get("LV_E2E_ARTIFACTS")
+
+
+@pytest.hookimpl(tryfirst=True, hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    setattr(item, "lv_report_" + report.when, report)
+
+
+def _failed(request):
+    report = getattr(request.node, "lv_report_call", None)
+    return report is not None and report.failed
+
+
+def _save_failure_screenshot(request):
+    if not ARTIFACTS or not os.environ.get("DISPLAY"):
+        return
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    name = "".join(c if c.isalnum() or c in "-_." else "_" for c in request.node.nodeid)
+    try:
+        xwin.screenshot(os.path.join(ARTIFACTS, name + ".png"))
+    except Exception:  # noqa: BLE001 - a missing screenshot must not hide the failure
+        pass
+
+
+@pytest.fixture(scope="session")
+def world():
+    return current_world()
+
+
+@pytest.fixture(scope="session")
+def binary():
+    return program_binary()
+
+
+@pytest.fixture
+def server_log(world):
+    return ServerLog(world.server_log)
+
+
+@pytest.fixture
+def app_home(tmp_path):
+    """A fresh HOME with its XDG directories for one test's program(s), as env overrides.
+
+    Tests that restart the program within one test pass the same overrides again."""
+    home = tmp_path / "home"
+    dirs = {
+        "HOME": home,
+        "XDG_DATA_HOME": home / ".local" / "share",
+        "XDG_CONFIG_HOME": home / ".config",
+        "XDG_CACHE_HOME": home / ".cache",
+        "XDG_RUNTIME_DIR": tmp_path / "runtime",
+    }
+    for path in dirs.values():
+        path.mkdir(parents=True, exist_ok=True)
+        path.chmod(0o700)
+    return {name: str(path) for name, path in dirs.items()}
+
+
+@pytest.fixture
+def stub_launchers(tmp_path):
+    """Stand-ins for xdg-open and the other launchers, recording what they are given."""
+    return StubLaunchers(tmp_path / "launchers")
+
+
+@pytest.fixture
+def tray_host():
+    """The session bus's indicator host, as a desktop panel provides it."""
+    with TrayHost() as host:
+        yield host
+
+
+@pytest.fixture
+def xscreen():
+    with xwin.XScreen() as screen:
+        yield screen
+
+
+@pytest.fixture
+def program_env(app_home, stub_launchers):
+    """The program's environment: the sandbox's, a fresh home, launchers stubbed on PATH."""
+    return program_environment({**app_home, "PATH": stub_launchers.path_with_stubs()})
+
+
+@pytest.fixture
+def start_session(request, binary, program_env, tmp_path):
+    """Starts the program under WebDriver: start_session(env=None) -> LockvaleSession.
+
+    Every session is ended (and the program killed if it is still there) after the test."""
+    sessions = []
+
+    def start(env=None, **kwargs):
+        log = tmp_path / f"webdriver-{len(sessions)}.log"
+        session = LockvaleSession(binary, env if env is not None else program_env, str(log),
+                                  **kwargs)
+        sessions.append(session)
+        return session
+
+    yield start
+    if _failed(request):
+        _save_failure_screenshot(request)
+    for session in reversed(sessions):
+        session.close()
+
+
+@pytest.fixture
+def lockvale(start_session, tray_host, world):
+    """The program under WebDriver, with an indicator host on the bus, showing the vault."""
+    session = start_session()
+    session.wait_for_page(world.vault_start_page)
+    return session
+
+
+@pytest.fixture
+def start_program(request, binary, program_env, tmp_path):
+    """Starts the program directly (no WebDriver): start_program(env=None) -> Running."""
+    running = []
+
+    def start(env=None, program=None):
+        stderr = tmp_path / f"program-{len(running)}.stderr"
+        process = Running([program or binary], env if env is not None else program_env,
+                          str(stderr))
+        running.append(process)
+        return process
+
+    yield start
+    if _failed(request):
+        _save_failure_screenshot(request)
+    for process in running:
+        process.kill()
+
+
+@pytest.fixture
+def run_program(binary, program_env):
+    """Runs a program that is expected to end by itself: run_program(env=None, program=None,
+    timeout=60) -> Finished (status, stdout, stderr)."""
+    def run(env=None, program=None, timeout=60):
+        return run_to_end([program or binary], env if env is not None else program_env, timeout)
+    return run

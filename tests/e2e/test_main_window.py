@@ -1,0 +1,115 @@
+"""The main window as a user meets it: its title, size and place on the screen, the vault
+page in it, and the ways start-up ends early."""
+
+import os
+
+import pytest
+
+from harness.waiting import wait_until
+from harness.xwin import Geometry
+
+TITLE = "Lockvale \u2014 Password Manager"
+INNER_WIDTH, INNER_HEIGHT = 1200, 800
+
+
+def centred_geometry(screen_width, screen_height):
+    """Where the window belongs on a screen without a window manager: the work area is the
+    whole screen and the position is truncated like the program's integer division."""
+    return Geometry(x=int((screen_width - INNER_WIDTH) / 2),
+                    y=int((screen_height - INNER_HEIGHT) / 2),
+                    width=INNER_WIDTH, height=INNER_HEIGHT)
+
+
+class TestWindowOnScreen:
+    def test_title_has_the_em_dash(self, lockvale, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid)
+        assert window.title() == TITLE
+
+    def test_title_does_not_follow_the_page(self, lockvale, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        lockvale.driver.execute_script("document.title = 'Renamed by the page'")
+        lockvale.wait_for_page(lockvale.driver.current_url)
+        assert lockvale.driver.title == "Renamed by the page"
+        assert window.title() == TITLE
+
+    def test_inner_size_and_centred_position(self, lockvale, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        assert window.geometry() == centred_geometry(*xscreen.size())
+
+    def test_is_shown_and_closable(self, lockvale, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        assert window.is_viewable()
+        # A desktop's close button reaches the program only if it takes part in the
+        # WM_DELETE_WINDOW protocol.
+        assert "WM_DELETE_WINDOW" in window.protocols()
+
+    def test_icon_is_the_32_pixel_default_icon(self, lockvale, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        assert (32, 32) in window.icon_sizes()
+
+    def test_exactly_one_titled_window(self, lockvale, xscreen):
+        xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        titles = [w.title() for w in xscreen.titled_windows_of(lockvale.pid) if w.is_viewable()]
+        assert titles == [TITLE]
+
+
+class TestVaultPage:
+    def test_view_loads_the_vault_start_page(self, lockvale, world, server_log):
+        driver = lockvale.driver
+        assert driver.current_url == world.vault_start_page
+        assert driver.title == "Lockvale Sample Vault"
+        assert driver.find_element("id", "vault-heading").text == "Lockvale Sample Vault"
+        assert server_log.requests(host=world.vault_host, path="/"), \
+            "the page came from the sample vault server"
+
+    def test_page_is_the_live_sample_vault(self, lockvale):
+        # The page's own scripts run: its load id is set and its counter moves.
+        driver = lockvale.driver
+        load_id = driver.execute_script("return window.lvLoadId")
+        assert load_id and driver.find_element("id", "load-id").text == load_id
+        first = driver.execute_script("return window.lvCounter")
+        wait_until(lambda: driver.execute_script("return window.lvCounter") > first, 10,
+                   what="the page's counter to advance")
+
+    def test_view_fills_the_window(self, lockvale):
+        size = lockvale.driver.execute_script(
+            "return [window.innerWidth, window.innerHeight]")
+        assert size == [INNER_WIDTH, INNER_HEIGHT]
+
+
+@pytest.fixture
+def bad_host_binary():
+    path = os.environ.get("LOCKVALE_BAD_HOST_BINARY")
+    if not path or not os.access(path, os.X_OK):
+        raise RuntimeError("LOCKVALE_BAD_HOST_BINARY (a build with the vault host \"bad host\") "
+                           f"is not an executable program: {path!r}; tests/e2e/run.sh builds it")
+    return path
+
+
+def _without_display(env):
+    return {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+
+
+# Start-ups that must end with a fatal stop before any window appears.
+FAILED_STARTS = [
+    pytest.param("bad_host_binary", lambda env: env, "generated configuration context",
+                 id="vault-host-with-a-space"),
+    pytest.param("binary", _without_display, "Failed to initialize gtk backend!",
+                 id="no-display"),
+]
+
+
+@pytest.mark.parametrize("program_fixture, change_env, message", FAILED_STARTS)
+def test_failed_start_is_a_fatal_stop(request, run_program, program_env, server_log, world,
+                                      program_fixture, change_env, message):
+    program = request.getfixturevalue(program_fixture)
+    env = change_env(program_env)
+    assert env.get("DBUS_SESSION_BUS_ADDRESS"), "the bus stays set, only the display goes"
+    before = server_log.mark()
+
+    finished = run_program(env=env, program=program)
+
+    assert finished.status == 101, finished.stderr
+    assert message in finished.stderr
+    assert server_log.requests(since=before, host=world.vault_host) == [], \
+        "the program stopped before it loaded the vault"
