@@ -257,7 +257,10 @@ Result<std::string> parseHost(std::string_view input, bool isOpaque) {
     if (input.back() != ']' || input.size() < 2) return Error{"unclosed IPv6 address"};
     const Result<Ipv6Address> address = parseIpv6(input.substr(1, input.size() - 2));
     if (!address) return address.error();
-    return "[" + serializeIpv6(*address) + "]";
+    std::string out = "[";
+    out += serializeIpv6(*address);
+    out += ']';
+    return out;
   }
   if (isOpaque) return parseOpaqueHost(input);
   const Result<std::string> domain = domainToAscii(decodeToUtf8(percentDecode(input)));

@@ -13,8 +13,13 @@ uint64_t newOpaqueOriginId() {
 
 std::string Origin::serialize() const {
   if (opaque) return "null";
-  std::string out = scheme + "://" + host;
-  if (port) out += ":" + std::to_string(*port);
+  std::string out = scheme;
+  out += "://";
+  out += host;
+  if (port) {
+    out += ':';
+    out += std::to_string(*port);
+  }
   return out;
 }
 
@@ -31,7 +36,10 @@ std::string Url::href() const {
     out += "//";
     if (!username_.empty() || !password_.empty()) {
       out += username_;
-      if (!password_.empty()) out += ":" + password_;
+      if (!password_.empty()) {
+        out += ':';
+        out += password_;
+      }
       out += "@";
     }
     out += host();
@@ -40,8 +48,14 @@ std::string Url::href() const {
     out += "/.";
   }
   out += pathname();
-  if (query_) out += "?" + *query_;
-  if (fragment_) out += "#" + *fragment_;
+  if (query_) {
+    out += '?';
+    out += *query_;
+  }
+  if (fragment_) {
+    out += '#';
+    out += *fragment_;
+  }
   return out;
 }
 
@@ -54,7 +68,10 @@ std::string Url::password() const { return password_; }
 std::string Url::host() const {
   if (!host_) return std::string();
   if (!port_) return *host_;
-  return *host_ + ":" + std::to_string(*port_);
+  std::string out = *host_;
+  out += ':';
+  out += std::to_string(*port_);
+  return out;
 }
 
 std::string Url::hostname() const { return host_.value_or(std::string()); }
@@ -64,18 +81,25 @@ std::string Url::port() const { return port_ ? std::to_string(*port_) : std::str
 std::string Url::pathname() const {
   if (opaquePath_) return path_.empty() ? std::string() : path_[0];
   std::string out;
-  for (const std::string& segment : path_) out += "/" + segment;
+  for (const std::string& segment : path_) {
+    out += '/';
+    out += segment;
+  }
   return out;
 }
 
 std::string Url::search() const {
   if (!query_ || query_->empty()) return std::string();
-  return "?" + *query_;
+  std::string out = "?";
+  out += *query_;
+  return out;
 }
 
 std::string Url::hash() const {
   if (!fragment_ || fragment_->empty()) return std::string();
-  return "#" + *fragment_;
+  std::string out = "#";
+  out += *fragment_;
+  return out;
 }
 
 Origin Url::origin() const {
