@@ -8,6 +8,7 @@
 namespace lockvale::shell {
 namespace {
 
+// G_APPLICATION_DEFAULT_FLAGS is the newer name of G_APPLICATION_FLAGS_NONE.
 // GtkApplication's own start-up calls gtk_init(), which ends the process on
 // its own terms when there is no display; initialising first lets the
 // failure end as a fatal stop with our message.
@@ -16,7 +17,7 @@ GObjectRef<GtkApplication> createGtkApplication() {
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
     fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : "cannot open display"));
   }
-  auto application = GObjectRef<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_FLAGS_NONE));
+  auto application = GObjectRef<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
   if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
     fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : ""));
   }
