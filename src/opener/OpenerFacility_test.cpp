@@ -37,6 +37,8 @@ struct ListCase {
   std::string detachedError;  // openDetached's error text; empty: success
 };
 
+void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
+
 const std::string kNoSuchFile = "No such file or directory";
 const std::string kPermissionDenied = "Permission denied";
 
@@ -160,6 +162,8 @@ struct WithCase {
   std::string program;
   std::string error;  // empty: success
 };
+
+void PrintTo(const WithCase& c, std::ostream* out) { *out << c.name; }
 
 class OpenWith : public StubLaunchers, public ::testing::WithParamInterface<WithCase> {};
 

@@ -16,6 +16,8 @@ struct HostCase {
   bool inside;
 };
 
+void PrintTo(const HostCase& c, std::ostream* out) { *out << '"' << c.host << '"'; }
+
 class VaultDomainHostTable : public ::testing::TestWithParam<HostCase> {};
 
 TEST_P(VaultDomainHostTable, ExactByteRule) {
@@ -54,6 +56,8 @@ struct DecideCase {
   bool proceeds;
   std::optional<std::string> handedOff;
 };
+
+void PrintTo(const DecideCase& c, std::ostream* out) { *out << c.address; }
 
 class DecideTable : public ::testing::TestWithParam<DecideCase> {};
 
