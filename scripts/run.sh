@@ -17,7 +17,7 @@ scripts/setup.sh
 
 echo "Building $build/lockvale-desktop (log: $build/build.log) ..."
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test -DLOCKVALE_TESTS=OFF &&
+if ! { cmake -S . -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test &&
        cmake --build "$build" --target lockvale-desktop -j"${LV_BUILD_JOBS:-2}"; } >"$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   echo "run.sh: the build failed (log: $build/build.log)" >&2

@@ -55,7 +55,7 @@ run_unit_suite() {
 
 run_e2e_suite() {
   note "end-to-end tests (out/e2e)"
-  build out/e2e -DLOCKVALE_VAULT_HOST=vault.lockvale.test -DLOCKVALE_TESTS=OFF \
+  build out/e2e -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
     -- --target lockvale-desktop || return 1
   LV_JUNIT=$reports/e2e.xml tests/e2e/run.sh out/e2e
 }

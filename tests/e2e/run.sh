@@ -4,7 +4,8 @@
 # PYTEST_ARGS name tests relative to tests/e2e (e.g. test_main_window.py -k title).
 # BUILD_DIR holds lockvale-desktop built with -DLOCKVALE_VAULT_HOST=vault.lockvale.test.
 # A second build whose vault host is invalid ("bad host") is made next to it, in
-# BUILD_DIR-badhost, for the start-up failure test (only the program target).
+# BUILD_DIR-badhost, for the start-up failure test (only the program target, unoptimised:
+# it only has to start and stop).
 # Writes a JUnit report to $LV_JUNIT (default BUILD_DIR/e2e-junit.xml); a failed test
 # leaves a screenshot, and the sandbox's server/X/bus logs, in BUILD_DIR/e2e-artifacts.
 # Exits non-zero if any test failed.
@@ -23,8 +24,8 @@ build_bad_host_program() {
   local dir=${LOCKVALE_BAD_HOST_BUILD:-$build-badhost}
   local log=$dir.log
   mkdir -p "$dir"
-  if ! { cmake -S "$repo" -B "$dir" -DLOCKVALE_VAULT_HOST="bad host" -DLOCKVALE_TESTS=OFF \
-           -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  if ! { cmake -S "$repo" -B "$dir" -DLOCKVALE_VAULT_HOST="bad host" \
+           -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0 &&
          cmake --build "$dir" --target lockvale-desktop -j"${LV_BUILD_JOBS:-2}"; } >"$log" 2>&1; then
     tail -n 40 "$log" >&2
     echo "run.sh: building the bad-host program failed (log: $log)" >&2

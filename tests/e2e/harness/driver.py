@@ -55,6 +55,7 @@ class LockvaleOptions(WebKitGTKOptions):
     def to_capabilities(self):
         caps = super().to_capabilities()
         caps[self.KEY] = {"binary": self.binary_location, "args": []}
+        caps.pop("platform", None)  # not a W3C capability; Selenium warns about it
         return caps
 
 
