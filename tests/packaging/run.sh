@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds, installs and packages Lockvale Desktop in its own build directory
+# and checks the result. Prints one summary line and the lintian warnings;
+# exits non-zero when any check fails.
+#
+#   tests/packaging/run.sh [pytest options]
+#
+# LOCKVALE_PKG_BUILD_DIR overrides the build directory (default build-pkg).
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+export LOCKVALE_PKG_BUILD_DIR=${LOCKVALE_PKG_BUILD_DIR:-$repo/build-pkg}
+
+report=$(mktemp -d)
+trap 'rm -rf "$report"' EXIT
+
+/usr/bin/python3 -m pytest -p no:cacheprovider -q -rs --junitxml "$report/junit.xml" "$here" "$@"
+status=$?
+
+if [[ -f "$LOCKVALE_PKG_BUILD_DIR/lintian.txt" ]]; then
+  echo "lintian tags on the .deb:"
+  sed 's/^/  /' "$LOCKVALE_PKG_BUILD_DIR/lintian.txt"
+fi
+
+if [[ -f "$report/junit.xml" ]]; then
+  /usr/bin/python3 - "$report/junit.xml" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+suite = root if root.tag == "testsuite" else root.find("testsuite")
+total, failed, errors, skipped = (int(suite.get(k, 0)) for k in ("tests", "failures", "errors", "skipped"))
+print(f"packaging: {total - failed - errors - skipped} passed, {failed + errors} failed, {skipped} skipped")
+PY
+else
+  echo "packaging: 0 passed, 1 failed"
+fi
+# pytest exits 5 when it collected nothing: that is a failure here too.
+exit $(( status == 0 ? 0 : 1 ))
