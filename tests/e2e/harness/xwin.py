@@ -52,6 +52,10 @@ class XWindow:
         value = self._property("WM_PROTOCOLS", Xatom.ATOM)
         return [self._d.get_atom_name(a) for a in (value if value is not None else [])]
 
+    def property_names(self):
+        """Names of every property set on the window."""
+        return [self._d.get_atom_name(a) for a in self.window.list_properties()]
+
     def is_viewable(self):
         return self.window.get_attributes().map_state == X.IsViewable
 

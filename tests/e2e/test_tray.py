@@ -1,0 +1,413 @@
+"""The tray icon as an indicator host sees it, and the window's life behind it: the item on
+the session bus with its menu and icon file, Show and Quit, closing the window to the tray,
+several instances, and the ways the program runs or stops without a usable tray."""
+
+import os
+import signal
+import struct
+import subprocess
+import zlib
+from dataclasses import dataclass
+from pathlib import Path
+
+import pytest
+from Xlib import X, Xatom, display
+
+from harness.driver import program_environment
+from harness.processes import is_running, run_to_end
+from harness.waiting import wait_until
+
+TITLE = "Lockvale \u2014 Password Manager"
+ID_PREFIX = "lockvale-tray-"
+ICON_SUBDIRECTORY = "lockvale-tray"
+MENU = ["Show Lockvale", "Quit"]
+ICON_SIZE = 32
+LIBRARY_DIR = "/usr/lib/x86_64-linux-gnu"
+# The names the program tries, in its order.
+INDICATOR_LIBRARIES = ["libayatana-appindicator3.so.1", "libappindicator3.so.1",
+                       "libayatana-appindicator3.so", "libappindicator3.so"]
+NO_LIBRARY_MESSAGE = "Failed to load ayatana-appindicator3 or appindicator3 dynamic library"
+EXIT_TIMEOUT = 30
+
+
+# -- what the program leaves on disk ------------------------------------------------------
+
+def icon_file(runtime_dir, pid):
+    """Where the program's one tray icon is written: identifier pid-1, generation 0."""
+    return Path(runtime_dir) / ICON_SUBDIRECTORY / f"{ID_PREFIX}{pid}-1-0.png"
+
+
+@dataclass(frozen=True)
+class PngImage:
+    width: int
+    height: int
+    bit_depth: int
+    colour_type: int
+    pixel_rows: bytes  # the decompressed image data, one filter byte before each row
+
+    def rgba_rows(self):
+        """The pixels as rows of (r, g, b, a), with the PNG row filters undone."""
+        stride, previous, rows = self.width * 4, bytes(self.width * 4), []
+        assert len(self.pixel_rows) == self.height * (1 + stride), "image data size"
+        for y in range(self.height):
+            start = y * (1 + stride)
+            kind, raw = self.pixel_rows[start], self.pixel_rows[start + 1:start + 1 + stride]
+            row = bytearray(stride)
+            for i in range(stride):
+                left = row[i - 4] if i >= 4 else 0
+                up = previous[i]
+                up_left = previous[i - 4] if i >= 4 else 0
+                row[i] = (raw[i] + _predict(kind, left, up, up_left)) & 0xFF
+            rows.append([tuple(row[i:i + 4]) for i in range(0, stride, 4)])
+            previous = bytes(row)
+        return rows
+
+
+def _predict(kind, left, up, up_left):
+    if kind == 0:
+        return 0
+    if kind == 1:
+        return left
+    if kind == 2:
+        return up
+    if kind == 3:
+        return (left + up) // 2
+    if kind == 4:  # Paeth
+        p = left + up - up_left
+        pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
+        return left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
+    raise AssertionError(f"unknown PNG row filter {kind}")
+
+
+def read_png(path):
+    """Parses a PNG far enough to know its format and that its data is whole: every chunk's
+    CRC must match and the image data must inflate to exactly the rows the header promises."""
+    data = Path(path).read_bytes()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature"
+    chunks, offset = [], 8
+    while offset < len(data):
+        length, kind = struct.unpack(">I4s", data[offset:offset + 8])
+        body = data[offset + 8:offset + 8 + length]
+        (crc,) = struct.unpack(">I", data[offset + 8 + length:offset + 12 + length])
+        assert zlib.crc32(kind + body) == crc, f"CRC of the {kind!r} chunk"
+        chunks.append((kind, body))
+        offset += 12 + length
+    assert chunks[0][0] == b"IHDR" and chunks[-1][0] == b"IEND"
+    width, height, depth, colour, _compression, _filter, interlace = struct.unpack(
+        ">IIBBBBB", chunks[0][1])
+    assert interlace == 0
+    rows = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    return PngImage(width, height, depth, colour, rows)
+
+
+def window_icon_rgba(window_id, size):
+    """The size x size image of a window's _NET_WM_ICON as rows of (r, g, b, a)."""
+    connection = display.Display(os.environ["DISPLAY"])
+    try:
+        window = connection.create_resource_object("window", window_id)
+        reply = window.get_full_property(connection.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+        values = list(reply.value) if reply is not None else []
+    finally:
+        connection.close()
+    i = 0
+    while i + 1 < len(values):
+        width, height = values[i], values[i + 1]
+        if (width, height) == (size, size):
+            argb = values[i + 2:i + 2 + width * height]
+            pixels = [((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, (v >> 24) & 0xFF)
+                      for v in argb]
+            return [pixels[y * width:(y + 1) * width] for y in range(height)]
+        i += 2 + width * height
+    raise AssertionError(f"window {window_id:#x} has no {size}x{size} icon")
+
+
+# -- finding the program's item -----------------------------------------------------------
+
+def wait_for_item_of(host, pid, timeout=30, exclude=()):
+    """The live tray item that the process pid registered."""
+    return wait_until(
+        lambda: next((i for i in host.items()
+                      if i not in exclude and host.process_id(i) == pid), None),
+        timeout, what=f"process {pid} to register a tray item")
+
+
+def wait_for_status(host, item, status, timeout=EXIT_TIMEOUT):
+    wait_until(lambda: status in host.statuses(item), timeout,
+               what=f"NewStatus {status!r} from {item.service}")
+
+
+@dataclass
+class TrayProgram:
+    process: object  # harness.processes.Running
+    item: object  # harness.tray_host.TrayItem
+    window: object  # harness.xwin.XWindow, the main window
+    icon: Path  # where its icon file belongs
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+
+@pytest.fixture
+def direct_env(app_home, stub_launchers):
+    """The environment of a program run directly, as a user starts it: no automation."""
+    return program_environment({**app_home, "PATH": stub_launchers.path_with_stubs()},
+                               automation=False)
+
+
+@pytest.fixture
+def start_in_tray(start_program, tray_host, direct_env, xscreen, app_home):
+    """Starts the program directly; returns once its item is registered and its window shown.
+
+    Instances are started one after the other: the indicator library can lose the
+    registration of two processes that start at the same instant."""
+    def start(exclude=()):
+        process = start_program(env=direct_env)
+        item = wait_for_item_of(tray_host, process.pid, exclude=exclude)
+        window = xscreen.wait_for_window(process.pid, title=TITLE)
+        return TrayProgram(process, item, window, icon_file(app_home["XDG_RUNTIME_DIR"],
+                                                            process.pid))
+    return start
+
+
+def close_to_tray(window):
+    window.request_close()
+    wait_until(lambda: not window.is_mapped(), 15, what="the closed window to unmap")
+
+
+# -- the item as the host sees it ---------------------------------------------------------
+
+class TestItem:
+    def test_registers_with_its_id_category_status_and_icon(self, start_in_tray, tray_host):
+        program = start_in_tray()
+        properties = tray_host.properties(program.item)
+
+        assert properties["Id"] == f"{ID_PREFIX}{program.pid}-1"
+        assert properties["Category"] == "ApplicationStatus"
+        assert properties["Status"] == "Active"
+        assert properties["IconName"] == str(program.icon)
+        assert properties["IconThemePath"] == str(program.icon.parent)
+        assert program.icon.is_file()
+
+    def test_icon_file_is_a_32_pixel_rgba_png_of_the_window_icon(self, start_in_tray):
+        program = start_in_tray()
+        image = read_png(program.icon)
+
+        assert (image.width, image.height) == (ICON_SIZE, ICON_SIZE)
+        assert (image.bit_depth, image.colour_type) == (8, 6), "8-bit RGBA"
+        alphas = {pixel[3] for row in image.rgba_rows() for pixel in row}
+        # The mark is drawn on a transparent ground, not a filled square.
+        assert 0 in alphas and 255 in alphas, sorted(alphas)
+        # The tray shows the same picture as the window's own icon.
+        assert image.rgba_rows() == window_icon_rgba(program.window.id, ICON_SIZE)
+
+    def test_menu_reads_show_then_quit(self, start_in_tray, tray_host):
+        program = start_in_tray()
+        entries = tray_host.menu(program.item).children
+
+        assert [e.label for e in entries] == MENU
+        for entry in entries:
+            assert entry.visible and entry.enabled, entry.label
+            assert entry.properties.get("type", "standard") == "standard", entry.label
+            assert entry.children == [], entry.label
+            assert "toggle-type" not in entry.properties, entry.label
+
+    def test_two_instances_have_their_own_items_and_icon_files(self, start_in_tray, tray_host):
+        first = start_in_tray()
+        second = start_in_tray(exclude=(first.item,))
+        ids = [tray_host.properties(p.item)["Id"] for p in (first, second)]
+        icons = [tray_host.properties(p.item)["IconName"] for p in (first, second)]
+
+        assert ids == [f"{ID_PREFIX}{first.pid}-1", f"{ID_PREFIX}{second.pid}-1"]
+        assert icons == [str(first.icon), str(second.icon)]
+        assert first.icon != second.icon and first.icon.is_file() and second.icon.is_file()
+
+        # Each is its own program: quitting one leaves the other and its icon alone.
+        tray_host.click(first.item, "Quit")
+        assert first.process.wait(EXIT_TIMEOUT) == 0
+        assert not first.icon.exists()
+        assert second.process.alive() and second.icon.is_file()
+        assert tray_host.properties(second.item)["Status"] == "Active"
+        assert second.window.is_viewable()
+
+
+# -- Quit and the other ways out -----------------------------------------------------------
+
+class TestEnding:
+    @pytest.mark.parametrize("hidden", [False, True], ids=["window-shown", "window-hidden"])
+    def test_quit_is_an_orderly_exit(self, start_in_tray, tray_host, hidden):
+        program = start_in_tray()
+        if hidden:
+            close_to_tray(program.window)
+            assert program.process.alive()
+
+        # The click is answered (no D-Bus error, no lost reply): the program ends only
+        # after its menu handler has returned.
+        tray_host.click(program.item, "Quit")
+
+        assert program.process.wait(EXIT_TIMEOUT) == 0, program.process.stderr()
+        wait_for_status(tray_host, program.item, "Passive")
+        assert tray_host.statuses(program.item)[-1] == "Passive"
+        assert not program.icon.exists()
+        tray_host.wait_until_gone(program.item)
+
+    def test_sigterm_ends_it_without_clean_up(self, start_in_tray, tray_host):
+        program = start_in_tray()
+        os.kill(program.pid, signal.SIGTERM)
+
+        assert program.process.wait(EXIT_TIMEOUT) == -signal.SIGTERM
+        assert program.icon.is_file(), "nothing removed the icon file"
+        tray_host.wait_until_gone(program.item)
+        assert "Passive" not in tray_host.statuses(program.item)
+
+
+# -- closing the window to the tray, showing it again --------------------------------------
+
+def page_state(driver):
+    return driver.execute_script("return [window.lvLoadId, window.lvCounter]")
+
+
+class TestCloseToTray:
+    def test_close_hides_and_show_brings_back_the_same_page(self, lockvale, tray_host, xscreen,
+                                                            server_log, world):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        item = wait_for_item_of(tray_host, lockvale.pid)
+        driver = lockvale.driver
+        load_id, counter_before = page_state(driver)
+        assert load_id
+        since = server_log.mark()
+
+        close_to_tray(window)
+        assert is_running(lockvale.pid)
+        # Hidden, the page goes on living: its counter still moves.
+        wait_until(lambda: page_state(driver)[1] > counter_before, 15,
+                   what="the hidden page's counter to advance")
+        assert tray_host.properties(item)["Status"] == "Active"
+        assert not window.is_mapped(), "the window stays hidden until Show"
+
+        tray_host.click(item, "Show Lockvale")
+        wait_until(window.is_viewable, 15, what="Show to map the window again")
+
+        assert xscreen.wait_for_window(lockvale.pid, title=TITLE).id == window.id, \
+            "the same window, not a new one"
+        load_id_after, counter_after = page_state(driver)
+        assert load_id_after == load_id, "the page was not reloaded"
+        assert counter_after > counter_before
+        assert driver.current_url == world.vault_start_page
+        assert server_log.requests(since=since, host=world.vault_host) == [], \
+            "nothing was fetched again"
+        assert is_running(lockvale.pid)
+
+    def test_closing_again_after_show_hides_again(self, lockvale, tray_host, xscreen):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        item = wait_for_item_of(tray_host, lockvale.pid)
+        load_id, _ = page_state(lockvale.driver)
+
+        for _round in range(2):
+            close_to_tray(window)
+            assert is_running(lockvale.pid)
+            tray_host.click(item, "Show Lockvale")
+            wait_until(window.is_viewable, 15, what="Show to map the window again")
+
+        assert page_state(lockvale.driver)[0] == load_id
+
+    def test_show_raises_a_window_that_is_covered(self, start_in_tray, tray_host):
+        program = start_in_tray()
+        with CoveringWindow(program.window.geometry()) as cover:
+            wait_until(lambda: cover.is_above(program.window.id), 10,
+                       what="the covering window to be stacked above the program's")
+
+            tray_host.click(program.item, "Show Lockvale")
+
+            wait_until(lambda: not cover.is_above(program.window.id), 15,
+                       what="Show to raise the program's window above the cover")
+        assert program.window.is_viewable()
+
+
+class CoveringWindow:
+    """A plain X window of another client laid over a region of the screen."""
+
+    def __init__(self, geometry):
+        self._d = display.Display(os.environ["DISPLAY"])
+        self.root = self._d.screen().root
+        self.window = self.root.create_window(
+            geometry.x, geometry.y, geometry.width, geometry.height, 0,
+            self._d.screen().root_depth, X.InputOutput, X.CopyFromParent,
+            background_pixel=self._d.screen().black_pixel)
+        self.window.map()
+        self._d.sync()
+
+    def stacking(self):
+        """Top-level windows from bottom to top."""
+        return [w.id for w in self.root.query_tree().children]
+
+    def is_above(self, other_id):
+        order = self.stacking()
+        return order.index(self.window.id) > order.index(other_id)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.window.destroy()
+        self._d.close()
+
+
+# -- without a usable tray ------------------------------------------------------------------
+
+def _hide_by_mount(binary, env, tmp_path):
+    """A nested mount namespace where the indicator library is an empty file."""
+    targets = sorted({os.path.realpath(os.path.join(LIBRARY_DIR, n)) for n in INDICATOR_LIBRARIES
+                      if os.path.exists(os.path.join(LIBRARY_DIR, n))})
+    assert targets, "the indicator library is installed"
+    script = "".join(f'mount --bind /dev/null "{t}" && ' for t in targets) + 'exec "$0"'
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, binary], env
+
+
+def _hide_by_library_path(binary, env, tmp_path):
+    """Empty files under the four names first on LD_LIBRARY_PATH."""
+    shadow = tmp_path / "no-indicator"
+    shadow.mkdir()
+    for name in INDICATOR_LIBRARIES:
+        (shadow / name).write_bytes(b"")
+    return [binary], {**env, "LD_LIBRARY_PATH": str(shadow)}
+
+
+@pytest.mark.parametrize("hide", [_hide_by_mount, _hide_by_library_path],
+                         ids=["hidden-by-mount", "empty-files-on-library-path"])
+def test_no_indicator_library_is_a_fatal_stop_after_the_window(
+        hide, binary, direct_env, app_home, tray_host, server_log, world, tmp_path):
+    argv, env = hide(binary, direct_env, tmp_path)
+    since = server_log.mark()
+
+    finished = run_to_end(argv, env, timeout=60)
+
+    assert finished.status == 101, finished.stderr
+    lines = finished.stderr.splitlines()
+    start = next(i for i, line in enumerate(lines) if NO_LIBRARY_MESSAGE in line)
+    loader_errors = lines[start + 1:start + 1 + len(INDICATOR_LIBRARIES)]
+    for name, error in zip(INDICATOR_LIBRARIES, loader_errors):
+        assert name in error, f"loader error for {name} in order: {loader_errors}"
+    # The window came first: creating its web view made the web data directory. (The page
+    # itself is never fetched: the stop comes in the same loop turn as the window.)
+    assert (Path(app_home["XDG_DATA_HOME"]) / "app.lockvale.desktop").is_dir()
+    assert tray_host.items() == []
+    assert not any((Path(app_home["XDG_RUNTIME_DIR"]) / ICON_SUBDIRECTORY).glob("*.png"))
+
+
+def test_without_a_watcher_it_runs_with_an_xembed_icon(start_program, direct_env, xscreen):
+    # No indicator host on the bus: the library falls back to an XEmbed status icon, a
+    # small window of the program's that waits for a system tray to embed it.
+    program = start_program(env=direct_env)
+    window = xscreen.wait_for_window(program.pid, title=TITLE)
+    indicator_id = f"{ID_PREFIX}{program.pid}-1"
+
+    def xembed_icon():
+        return next((w for w in xscreen.windows_of(program.pid)
+                     if "_XEMBED_INFO" in w.property_names()), None)
+
+    icon = wait_until(xembed_icon, 30, what="the XEmbed status icon window")
+    assert icon.wm_class() == (indicator_id, indicator_id)
+    geometry = icon.geometry()
+    assert geometry.width <= ICON_SIZE and geometry.height <= ICON_SIZE
+    assert program.alive() and window.is_viewable()
