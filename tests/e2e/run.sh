@@ -34,8 +34,21 @@ build_bad_host_program() {
   bad_host_binary=$dir/lockvale-desktop
 }
 
+# Only the main window tests use the bad-host program; a run that names other test files
+# does without it.
+needs_bad_host_program() {
+  local arg named_files=0
+  for arg in "$@"; do
+    case "$arg" in
+      test_main_window.py | test_main_window.py::* | */test_main_window.py | */test_main_window.py::*) return 0 ;;
+      *.py | *.py::*) named_files=1 ;;
+    esac
+  done
+  [[ $named_files -eq 0 ]]
+}
+
 bad_host_binary=""
-build_bad_host_program
+if needs_bad_host_program "$@"; then build_bad_host_program; fi
 
 artifacts=$build/e2e-artifacts
 rm -rf "$artifacts"
