@@ -5,7 +5,7 @@ import os
 
 import pytest
 
-from harness.waiting import wait_until
+from harness.waiting import WaitTimeout, wait_until
 from harness.xwin import Geometry
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -28,9 +28,10 @@ class TestWindowOnScreen:
     def test_title_does_not_follow_the_page(self, lockvale, xscreen):
         window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
         lockvale.driver.execute_script("document.title = 'Renamed by the page'")
-        lockvale.wait_for_page(lockvale.driver.current_url)
         assert lockvale.driver.title == "Renamed by the page"
-        assert window.title() == TITLE
+        # The view announces the new page title at once; give a follower time to act.
+        with pytest.raises(WaitTimeout):
+            wait_until(lambda: window.title() != TITLE, 2, what="the window title to change")
 
     def test_inner_size_and_centred_position(self, lockvale, xscreen):
         window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
