@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <map>
 #include <ostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -39,13 +38,6 @@ std::string caseName(const testing::TestParamInfo<ConformanceCase>& info) {
   return "entry_" + std::to_string(info.param.index);
 }
 
-// Cases that the ICU of the target platform cannot pass, by input, with
-// the reason. Keep this short: every entry is a known deviation.
-const std::map<std::string, std::string>& knownDeviations() {
-  static const std::map<std::string, std::string> deviations = {};
-  return deviations;
-}
-
 Result<Url> parseEntry(const nlohmann::json& entry) {
   const std::string input = entry.at("input").get<std::string>();
   if (!entry.contains("base") || entry.at("base").is_null()) return parse(input);
@@ -62,10 +54,6 @@ TEST(UrlConformanceData, IsPresent) {
 
 TEST_P(UrlConformance, MatchesExpectedRecord) {
   const nlohmann::json& entry = GetParam().entry;
-  const std::string input = entry.at("input").get<std::string>();
-  const auto deviation = knownDeviations().find(input);
-  if (deviation != knownDeviations().end()) GTEST_SKIP() << deviation->second;
-
   SCOPED_TRACE("input: " + entry.at("input").dump() + " base: " + entry.value("base", nlohmann::json()).dump());
   const Result<Url> url = parseEntry(entry);
   if (entry.value("failure", false)) {
