@@ -4,6 +4,19 @@ window.lvLoadId = Math.random().toString(36).slice(2) + Date.now().toString(36);
 window.lvCounter = 0;
 window.lvOpenResults = [];
 
+// A recording spy in front of the page's own window.open, installed while the document
+// loads and so before the desktop hook wraps window.open: lvOpenSpyCalls shows which calls
+// reached the page's previous window.open, with what arguments and receiver.
+window.lvOpenSpyCalls = [];
+const lvPageOpen = window.open;
+window.open = function (...args) {
+  window.lvOpenSpyCalls.push({
+    args: args.map((a) => (a === undefined ? "<undefined>" : a === null ? "<null>" : String(a))),
+    receiverIsWindow: this === window,
+  });
+  return lvPageOpen.apply(this, args);
+};
+
 function lvOpen(...args) {
   const opened = window.open(...args);
   window.lvOpenResults.push(opened === null || opened === undefined ? null : "window");
