@@ -35,7 +35,10 @@ def cache_value(build_dir, name):
 @pytest.fixture(scope="session")
 def build_dir():
     path = pathlib.Path(os.environ.get("LOCKVALE_PKG_BUILD_DIR", REPO / "build-pkg"))
-    run(["cmake", "-S", REPO, "-B", path, "-DCMAKE_BUILD_TYPE=Release"])
+    # Installing (and so packaging) then needs only the targets built below,
+    # not every unit test of the project.
+    run(["cmake", "-S", REPO, "-B", path, "-DCMAKE_BUILD_TYPE=Release",
+         "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"])
     run(["cmake", "--build", path, "-j2", "--target", *BUILD_TARGETS])
     return path
 
