@@ -35,9 +35,12 @@ def cache_value(build_dir, name):
 @pytest.fixture(scope="session")
 def build_dir():
     path = pathlib.Path(os.environ.get("LOCKVALE_PKG_BUILD_DIR", REPO / "build-pkg"))
-    # Installing (and so packaging) then needs only the targets built below,
-    # not every unit test of the project.
-    run(["cmake", "-S", REPO, "-B", path, "-DCMAKE_BUILD_TYPE=Release",
+    # An existing build tree keeps its build type, so pointing
+    # LOCKVALE_PKG_BUILD_DIR at a tree that already has the program does not
+    # rebuild it. Skipping the install-all dependency means installing (and
+    # so packaging) needs only the targets built below, not every unit test.
+    build_type = [] if (path / "CMakeCache.txt").exists() else ["-DCMAKE_BUILD_TYPE=Release"]
+    run(["cmake", "-S", REPO, "-B", path, *build_type,
          "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"])
     run(["cmake", "--build", path, "-j2", "--target", *BUILD_TARGETS])
     return path
