@@ -11,6 +11,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 export LOCKVALE_PKG_BUILD_DIR=${LOCKVALE_PKG_BUILD_DIR:-$repo/build-pkg}
+export PYTHONDONTWRITEBYTECODE=1
 
 report=$(mktemp -d)
 trap 'rm -rf "$report"' EXIT
