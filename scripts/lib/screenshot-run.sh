@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside tests/e2e/sandbox: starts the program, waits until its window is shown and the
-# vault page and its resources have been fetched and painted, saves a screenshot of the
-# window, and ends the program.
+# vault page has been fetched and painted, saves a screenshot of the window, and ends the
+# program.
 #   screenshot-run.sh PROGRAM SCREENSHOT.png
 set -euo pipefail
 program=$1
@@ -37,8 +37,13 @@ window_shown() { [[ -n "$(window_id)" ]]; }
 wait_for 300 "the vault page to be fetched" fetched /page-life.js
 wait_for 300 "the vault page's style sheet" fetched /vault.css
 wait_for 300 "the window to be shown" window_shown
-# The page is fetched; give the engine a moment to lay it out and paint it.
-sleep 3
-import -window "$(window_id)" "$shot" || fail "import could not save the screenshot"
+# The page is fetched; the engine lays it out and paints it in its own time (slowly on a
+# busy machine). An unpainted window is one flat colour, so shoot until the picture has
+# the page's colours in it.
+painted() {
+  import -window "$(window_id)" "$shot" && (( $(identify -format '%k' "$shot") > 16 ))
+}
+sleep 1
+wait_for 600 "the vault page to be painted" painted
 kill "$pid"
 wait "$pid" 2>/dev/null || true
