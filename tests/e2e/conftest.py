@@ -121,7 +121,7 @@ def start_session(request, binary, program_env, tmp_path):
 
 
 @pytest.fixture
-def lockvale(start_session, tray_host, world):
+def lockvale(tray_host, start_session, world):
     """The program under WebDriver, with an indicator host on the bus, showing the vault."""
     session = start_session()
     session.wait_for_page(world.vault_start_page)
