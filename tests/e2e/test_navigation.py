@@ -31,6 +31,13 @@ def wait_for_hooks(driver, timeout=15):
                timeout, what="the desktop hook to be installed")
 
 
+def installed_hooks(driver):
+    """How often a script has, in this document, added a capture-phase click listener to
+    document and replaced window.open (the sample page records both while it loads)."""
+    return driver.execute_script(
+        "return [window.lvCaptureClickListeners, window.lvOpenReplacements]")
+
+
 def page_state(driver):
     """What tells one document from another: its address and its per-load id."""
     return driver.current_url, driver.execute_script("return window.lvLoadId")
@@ -356,6 +363,8 @@ def test_after_a_reload_the_hooks_are_present_once(vault, stub_launchers, world,
     vault.wait_for_page(world.vault_start_page)
     wait_for_hooks(driver)
     before = page_state(driver)
+    time.sleep(0.5)  # a second evaluation for the same load would have run by now
+    assert installed_hooks(driver) == [1, 1], "one link hook and one window.open wrapper"
 
     click(driver, "link-external")
 
@@ -376,6 +385,7 @@ def test_same_document_navigation_keeps_a_single_hook(vault, stub_launchers, wor
     vault.wait_for_page("https://vault.lockvale.test/#items")
     driver.execute_script("history.pushState({}, '', '/pushed-state')")
     vault.wait_for_page("https://vault.lockvale.test/pushed-state")
+    assert installed_hooks(driver) == [1, 1]
 
     click(driver, "link-external")
 
@@ -388,6 +398,8 @@ def test_same_document_navigation_keeps_a_single_hook(vault, stub_launchers, wor
 # -- script navigations to other schemes -------------------------------------------------------
 
 # Addresses the desktop must not be asked to open: refused in the window, handed to nobody.
+# (The engine itself already stops a web page's navigation to file: before the program's
+# gate is asked; those cases guard the outcome, the others reach the gate's scheme filter.)
 NOT_FOR_THE_DESKTOP = [
     pytest.param("file:///etc/passwd", id="file"),
     pytest.param("file://localhost/etc/hostname", id="file-with-host"),

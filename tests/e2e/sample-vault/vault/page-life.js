@@ -9,12 +9,29 @@ window.lvOpenResults = [];
 // reached the page's previous window.open, with what arguments and receiver.
 window.lvOpenSpyCalls = [];
 const lvPageOpen = window.open;
-window.open = function (...args) {
+let lvCurrentOpen = function (...args) {
   window.lvOpenSpyCalls.push({
     args: args.map((a) => (a === undefined ? "<undefined>" : a === null ? "<null>" : String(a))),
     receiverIsWindow: this === window,
   });
   return lvPageOpen.apply(this, args);
+};
+
+// What later scripts install in this document: every replacement of window.open
+// (lvOpenReplacements) and every capture-phase click listener added to document
+// (lvCaptureClickListeners). A hook installed twice in one document shows up here.
+window.lvOpenReplacements = 0;
+Object.defineProperty(window, "open", {
+  configurable: true,
+  get: () => lvCurrentOpen,
+  set: (value) => { window.lvOpenReplacements += 1; lvCurrentOpen = value; },
+});
+window.lvCaptureClickListeners = 0;
+const lvAddListener = document.addEventListener;
+document.addEventListener = function (type, listener, options) {
+  const capture = options === true || (typeof options === "object" && options !== null && !!options.capture);
+  if (type === "click" && capture) window.lvCaptureClickListeners += 1;
+  return lvAddListener.call(this, type, listener, options);
 };
 
 function lvOpen(...args) {
