@@ -66,11 +66,33 @@ void WebContextRegistry::offerMainView(WebContextEntry& entry, WebKitWebView* vi
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&entry.mainView));
 }
 
+void WebContextRegistry::addView(WebKitWebView* view) {
+  auto* reference = new GWeakRef;
+  g_weak_ref_init(reference, view);
+  std::lock_guard<std::mutex> lock(mutex_);
+  views_.emplace_back(reference, [](GWeakRef* r) {
+    g_weak_ref_clear(r);
+    delete r;
+  });
+}
+
+std::vector<shell::GObjectRef<WebKitWebView>> WebContextRegistry::liveViews() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<shell::GObjectRef<WebKitWebView>> alive;
+  for (const auto& reference : views_) {
+    auto view = shell::GObjectRef<WebKitWebView>::adopt(
+        static_cast<WebKitWebView*>(g_weak_ref_get(reference.get())));
+    if (view) alive.push_back(std::move(view));
+  }
+  return alive;
+}
+
 void WebContextRegistry::clear() {
   std::map<std::optional<std::string>, std::unique_ptr<WebContextEntry>> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     dropped.swap(entries_);
+    views_.clear();
   }
   for (auto& [directory, entry] : dropped) {
     // The context may outlive its entry in a view that still holds it.

@@ -49,6 +49,11 @@ class WebContextRegistry {
   // Makes `view` the entry's main view unless it already has a live one.
   void offerMainView(WebContextEntry& entry, WebKitWebView* view);
 
+  // Remembers `view` weakly among the views of the process.
+  void addView(WebKitWebView* view);
+  // The views created so far that are still alive.
+  std::vector<shell::GObjectRef<WebKitWebView>> liveViews();
+
   // Drops every entry and its context reference.
   void clear();
 
@@ -56,6 +61,7 @@ class WebContextRegistry {
   std::mutex mutex_;
   std::map<std::optional<std::string>, std::unique_ptr<WebContextEntry>> entries_;
   bool createdAny_ = false;
+  std::vector<std::unique_ptr<GWeakRef, void (*)(GWeakRef*)>> views_;
 };
 
 }  // namespace lockvale::webview

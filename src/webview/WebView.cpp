@@ -5,6 +5,7 @@
 #include "webview/CustomSchemes.h"
 #include "webview/Environment.h"
 #include "webview/PrivateDirectory.h"
+#include "webview/StoreFlush.h"
 #include "webview/WebContextRegistry.h"
 #include "webview/WebDataDirectory.h"
 #include "webview/WebViewSettings.h"
@@ -67,6 +68,7 @@ Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewReque
       *directory, request.label, automationSwitchOn(environment));
   shell::GObjectRef<WebKitWebView> view = newWebView(entry);
   WebContextRegistry::instance().offerMainView(entry, view.get());
+  WebContextRegistry::instance().addView(view.get());
 
   applyWebViewSettings(view.get());
   connectWebViewSignals(view.get(), request.handlers);
@@ -76,6 +78,8 @@ Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewReque
   return view.get();
 }
 
-void shutdownWebViews() { WebContextRegistry::instance().clear(); }
+// The views and their engine processes are left running: tearing them down
+// here only loses writes still on their way to the network process.
+void shutdownWebViews() { flushWebStores(WebContextRegistry::instance().liveViews()); }
 
 }  // namespace lockvale::webview
