@@ -79,3 +79,10 @@ testing::Environment* const kPrivateDisplay =
     testing::AddGlobalTestEnvironment(new PrivateDisplay);
 
 }  // namespace
+
+// Fontconfig's and JavaScriptCore's process-lifetime caches are still held at
+// exit; LeakSanitizer reads them as leaks of the libraries, not of this code.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libjavascriptcoregtk-4.1.so\n";
+}
