@@ -40,7 +40,7 @@ build() { # DIR CMAKE_ARGS... -- BUILD_ARGS...
   local status=0
   cmake --build "$dir" -j"$jobs" "${build_args[@]}" >"$dir.build.log" 2>&1 || status=$?
   if [[ $status -ne 0 ]]; then
-    grep -E ' error: |\*\*\* |undefined reference' "$dir.build.log" | head -n 40
+    grep -E ' error: |\*\*\* |undefined reference|from [^ ]+\.cpp:[0-9]+' "$dir.build.log" | head -n 40
     echo "building $dir failed (log: $dir.build.log)"
   fi
   return "$status"
