@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "PngTestDecoder.h"
 
@@ -111,11 +110,14 @@ TEST(WindowIconSource, DefinesThePixelsOfThe32PixelMark) {
   EXPECT_NE(source->find("#include \"app/DefaultWindowIcon.h\""), std::string::npos);
   EXPECT_NE(source->find("kDefaultWindowIconPixels[kDefaultWindowIconSize]"), std::string::npos);
 
+  // Every byte is written as "0x" and two lower-case hex digits, then ",".
   std::vector<std::uint8_t> parsed;
-  const std::regex byte("0x([0-9a-f]{2}),");
-  for (auto it = std::sregex_iterator(source->begin(), source->end(), byte);
-       it != std::sregex_iterator(); ++it) {
-    parsed.push_back(static_cast<std::uint8_t>(std::stoi((*it)[1].str(), nullptr, 16)));
+  const std::string& text = *source;
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+    if (at + 4 < text.size() && isHex(text[at + 2]) && isHex(text[at + 3]) && text[at + 4] == ',') {
+      parsed.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(at + 2, 2), nullptr, 16)));
+    }
   }
   EXPECT_EQ(parsed, icon.rgba);
 }
