@@ -17,6 +17,8 @@ reports=$repo/out/test-reports
 # word-split). The command finds in LV_JUNIT the path where it writes the JUnit XML report
 # of its tests, and exits non-zero if any failed.
 more_suites=(
+  # Packages the end-to-end build of the program rather than building it a third time.
+  "packaging env LOCKVALE_PKG_BUILD_DIR=out/e2e tests/packaging/run.sh"
 )
 
 suite_names=()

@@ -10,13 +10,15 @@ set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../.." && pwd)
-export LOCKVALE_PKG_BUILD_DIR=${LOCKVALE_PKG_BUILD_DIR:-$repo/build-pkg}
+export LOCKVALE_PKG_BUILD_DIR=$(realpath -m "${LOCKVALE_PKG_BUILD_DIR:-$repo/build-pkg}")
 export PYTHONDONTWRITEBYTECODE=1
 
 report=$(mktemp -d)
 trap 'rm -rf "$report"' EXIT
+# The test command collects every suite's JUnit report through LV_JUNIT.
+junit=${LV_JUNIT:-$report/junit.xml}
 
-/usr/bin/python3 -m pytest -p no:cacheprovider -q -rs --junitxml "$report/junit.xml" "$here" "$@"
+/usr/bin/python3 -m pytest -p no:cacheprovider -q -rs --junitxml "$junit" "$here" "$@"
 status=$?
 
 if [[ -f "$LOCKVALE_PKG_BUILD_DIR/lintian.txt" ]]; then
@@ -24,8 +26,8 @@ if [[ -f "$LOCKVALE_PKG_BUILD_DIR/lintian.txt" ]]; then
   sed 's/^/  /' "$LOCKVALE_PKG_BUILD_DIR/lintian.txt"
 fi
 
-if [[ -f "$report/junit.xml" ]]; then
-  /usr/bin/python3 - "$report/junit.xml" <<'PY'
+if [[ -f "$junit" ]]; then
+  /usr/bin/python3 - "$junit" <<'PY'
 import sys
 import xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
