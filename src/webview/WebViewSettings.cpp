@@ -15,8 +15,7 @@ void applyEngineSettings(WebKitSettings* settings) {
 }
 
 // Composed text is shown by the input method's own window, not inside the
-// page. WebKitGTK 3 views may run on the engine's internal input method
-// context, which is not exposed; there is then nothing to switch.
+// page. A view without an input method context has nothing to switch.
 void disablePreedit(WebKitWebView* view) {
   WebKitInputMethodContext* context = webkit_web_view_get_input_method_context(view);
   if (context) webkit_input_method_context_set_enable_preedit(context, FALSE);

@@ -167,6 +167,9 @@ TEST_F(WebViewTest, AppliesTheEngineSettings) {
             webkit_settings_get_javascript_can_access_clipboard(defaults));
   EXPECT_STREQ(webkit_settings_get_user_agent(settings), webkit_settings_get_user_agent(defaults));
 
+  // The pre-edit switch has no getter; it only takes effect if the view has a context.
+  EXPECT_NE(webkit_web_view_get_input_method_context(view), nullptr);
+
   WebKitWebsitePolicies* policies = webkit_web_view_get_website_policies(view);
   ASSERT_NE(policies, nullptr);
   EXPECT_EQ(webkit_website_policies_get_autoplay_policy(policies), WEBKIT_AUTOPLAY_ALLOW);

@@ -175,23 +175,31 @@ def xdotool(*args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
+def type_keys(window, *keys):
+    """Real key presses (XTEST) into the window, which gets the input focus first: the
+    sandbox's X server has no window manager to activate it."""
+    xdotool("windowfocus", "--sync", str(window.id))
+    for keys_pressed in keys:
+        xdotool("key", "--delay", "50", keys_pressed)
+
+
 class TestNoDeveloperTools:
     def test_inspector_keys_open_nothing(self, lockvale, xscreen):
         window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
-        xdotool("windowactivate", "--sync", str(window.id))
-        for keys in ("ctrl+shift+i", "F12", "ctrl+shift+c", "ctrl+shift+j"):
-            xdotool("key", "--window", str(window.id), keys)
+        def titles():
+            return sorted(w.title() for w in xscreen.titled_windows_of(lockvale.pid))
+        before = titles()
+        type_keys(window, "ctrl+shift+i", "F12", "ctrl+shift+c", "ctrl+shift+j")
         time.sleep(1)
-        titles = [w.title() for w in xscreen.titled_windows_of(lockvale.pid)]
-        assert titles == [TITLE]
+        assert titles() == before
+        assert TITLE in before
 
     def test_zoom_keys_change_nothing(self, lockvale, xscreen):
         window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
         driver = lockvale.driver
         measure = "return [window.innerWidth, window.innerHeight, window.devicePixelRatio]"
         before = driver.execute_script(measure)
-        xdotool("windowactivate", "--sync", str(window.id))
         for keys in ("ctrl+plus", "ctrl+equal", "ctrl+minus", "ctrl+0", "ctrl+KP_Add"):
-            xdotool("key", "--window", str(window.id), keys)
+            type_keys(window, keys)
             time.sleep(0.2)
             assert driver.execute_script(measure) == before, keys
