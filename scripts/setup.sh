@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev libpcre2-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev libpcre2-dev nlohmann-json3-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run time: the indicator library is loaded with dlopen
   libayatana-appindicator3-1
