@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "shell/FatalStop.h"
@@ -66,8 +66,12 @@ void Application::notify(RunNotice notice) {
 void Application::requestExit() {
   const bool posted = loop_.post([this] { onExitRequested(); });
   if (!posted) {
+    // The loop has ended: do its clean-up here and end at once, as the
+    // orderly exit would.
     cleanUp();
-    std::exit(0);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
   }
 }
 
