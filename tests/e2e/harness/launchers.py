@@ -55,7 +55,8 @@ class StubLaunchers:
             return [json.loads(line) for line in log if line.strip()]
 
     def wait_for_calls(self, count, timeout=15):
-        return wait_until(lambda: (c := self.calls()) if len(c) >= count else None,
+        # The condition of a conditional expression is evaluated first: bind there.
+        return wait_until(lambda: c if len(c := self.calls()) >= count else None,
                           timeout, what=f"{count} launcher call(s) in {self.log_path}")
 
 
