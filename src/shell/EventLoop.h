@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace lockvale::shell {
@@ -27,15 +28,24 @@ class EventLoop {
   // False when another thread owns the context.
   bool run();
   // Ends run() once the current message has been handled; later posts are
-  // refused.
+  // refused and messages still queued are dropped unrun.
   void quit();
 
  private:
+  // Whether messages are still taken. Shared with every queued message, so
+  // one that is dispatched after the loop object is gone finds it closed.
+  struct Gate {
+    std::mutex mutex;
+    bool open = true;
+    bool isOpen();
+    void close();
+  };
+  struct QueuedMessage;
+
   static gboolean dispatch(gpointer data);
 
   GMainLoop* loop_;
-  std::mutex mutex_;
-  bool accepting_ = true;
+  std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 }  // namespace lockvale::shell

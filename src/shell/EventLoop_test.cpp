@@ -49,6 +49,25 @@ TEST(EventLoopTest, QuitTakesEffectAfterTheCurrentMessageAndLaterPostsAreRefused
   EXPECT_EQ(seen.size(), 1u);
 }
 
+TEST(EventLoopTest, MessagesQueuedBehindTheQuittingOneNeverRun) {
+  // GLib dispatches every idle source that is ready in one iteration, so
+  // without a check the messages behind the quitting one would still run in
+  // that iteration, or later when clean-up iterates the context.
+  EventLoop loop;
+  std::vector<std::string> seen;
+  ASSERT_TRUE(loop.post([&] { seen.push_back("before"); }));
+  ASSERT_TRUE(loop.post([&] {
+    seen.push_back("quitting");
+    loop.quit();
+  }));
+  ASSERT_TRUE(loop.post([&] { seen.push_back("queued behind the quit"); }));
+  ASSERT_TRUE(loop.run());
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "quitting"}));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"before", "quitting"}));
+}
+
 TEST(EventLoopTest, RunFailsWhenAnotherThreadOwnsTheContext) {
   EventLoop loop;
   std::atomic<bool> acquired{false};
