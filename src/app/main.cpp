@@ -2,9 +2,6 @@
 // Startup in order: builder, plugins, setup step, configuration (on its own
 // thread), application, run. The process ends inside the loop's run.
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <memory>
 
 #include "app/AppConfig.h"
@@ -51,16 +48,10 @@ int runProgram() {
   return (*application)->run();
 }
 
-// The process ends here, after the loop's run and its clean-up: GTK and
-// WebKit objects are left to the operating system rather than torn down one
-// by one.
-[[noreturn]] void endProcess(int status) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  _exit(status);
-}
-
 }  // namespace
 }  // namespace lockvale
 
-int main() { lockvale::endProcess(lockvale::runProgram()); }
+// The process ends here, after the loop's run and its clean-up: GTK and
+// WebKit objects are left to the operating system rather than torn down one
+// by one.
+int main() { lockvale::shell::endProcessNow(lockvale::runProgram()); }

@@ -1,8 +1,5 @@
 #include "shell/Application.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
 #include "shell/FatalStop.h"
@@ -69,9 +66,7 @@ void Application::requestExit() {
     // The loop has ended: do its clean-up here and end at once, as the
     // orderly exit would.
     cleanUp();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(0);
+    endProcessNow(0);
   }
 }
 

@@ -12,10 +12,13 @@ void fatalStop(std::string_view message) {
   line.append(message);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
+  endProcessNow(kFatalExitStatus);
+}
+
+void endProcessNow(int status) {
+  std::fflush(stdout);
   std::fflush(stderr);
-  // _exit: no atexit handlers and no static destructors; GTK and WebKit
-  // objects may be half built when this is called.
-  _exit(kFatalExitStatus);
+  _exit(status);
 }
 
 }  // namespace lockvale::shell

@@ -11,4 +11,9 @@ inline constexpr int kFatalExitStatus = 101;
 
 [[noreturn]] void fatalStop(std::string_view message);
 
+// Ends the process at once with `status` once the standard streams are
+// flushed: no atexit handlers and no static destructors, so GTK and WebKit
+// objects, whole or half built, are left to the operating system.
+[[noreturn]] void endProcessNow(int status);
+
 }  // namespace lockvale::shell
