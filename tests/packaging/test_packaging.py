@@ -44,9 +44,11 @@ def test_install_contains_every_file_and_nothing_else(staged, app_id):
     assert os.access(staged / "bin/lockvale-desktop", os.X_OK)
 
 
-def test_install_manifest_lists_every_installed_file(build_dir, app_id):
+def test_install_manifest_lists_every_installed_file(build_dir, staged, app_id):
     # Uninstalling a plain `cmake --install` means removing what the
-    # manifest lists, so it must name every file.
+    # manifest lists, so it must name every file. The manifest is written by
+    # the install that `staged` runs, so this test asks for it rather than
+    # relying on an earlier test having installed.
     manifest = set((build_dir / "install_manifest.txt").read_text().split())
     assert manifest == {f"/usr/{f}" for f in installed_files(app_id)}
 
