@@ -31,6 +31,7 @@ Result<void> createTrayIcon(Application& application, TrayIconDescription descri
   spec.identifier = description.identifier;
   spec.image = toTrayImage(*icon);
   spec.menu = description.menu;
+  spec.tooltip = description.tooltip;
   Result<std::unique_ptr<NativeTrayIcon>> native = NativeTrayIcon::create(spec);
   if (!native) return native.error();
 

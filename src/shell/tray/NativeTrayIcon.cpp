@@ -33,11 +33,13 @@ GObjectRef<GDBusConnection> sessionBusIfAny() {
 }  // namespace
 
 NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
-                               std::string iconPath, GObjectRef<AppIndicator> indicator,
-                               GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus)
+                               std::string iconPath, std::string tooltip,
+                               GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu,
+                               GObjectRef<GDBusConnection> sessionBus)
     : api_(api),
       identifier_(std::move(identifier)),
       iconPath_(std::move(iconPath)),
+      tooltip_(std::move(tooltip)),
       indicator_(std::move(indicator)),
       menu_(std::move(menu)),
       sessionBus_(std::move(sessionBus)) {}
@@ -70,8 +72,8 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
     api.setMenu(indicator.get(), GTK_MENU(menu.get()));
   }
   return std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(
-      api, spec.identifier, std::move(iconPath), std::move(indicator), std::move(menu),
-      sessionBusIfAny()));
+      api, spec.identifier, std::move(iconPath), spec.tooltip, std::move(indicator),
+      std::move(menu), sessionBusIfAny()));
 }
 
 void NativeTrayIcon::withdraw() {

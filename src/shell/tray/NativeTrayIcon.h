@@ -34,6 +34,8 @@ struct NativeTrayIconSpec {
   // and shows the menu before handing it over: the host exports the items of
   // a hidden menu as hidden.
   GtkWidget* menu = nullptr;
+  // Stored with the icon and handed to nothing: the indicator has no tooltip.
+  std::string tooltip;
 };
 
 class NativeTrayIcon {
@@ -57,15 +59,17 @@ class NativeTrayIcon {
 
   const std::string& identifier() const { return identifier_; }
   const std::string& iconPath() const { return iconPath_; }
+  const std::string& tooltip() const { return tooltip_; }
 
  private:
   NativeTrayIcon(const IndicatorApi& api, std::string identifier, std::string iconPath,
-                 GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu,
-                 GObjectRef<GDBusConnection> sessionBus);
+                 std::string tooltip, GObjectRef<AppIndicator> indicator,
+                 GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus);
 
   const IndicatorApi& api_;
   std::string identifier_;
   std::string iconPath_;
+  std::string tooltip_;
   GObjectRef<AppIndicator> indicator_;
   GObjectRef<GtkWidget> menu_;
   GObjectRef<GDBusConnection> sessionBus_;
