@@ -124,6 +124,7 @@ class WebViewTest : public testing::Test {
   std::vector<GtkWidget*> windows_;
   std::vector<std::string> asked_;
   std::vector<LoadRecord> loads_;
+  std::string loadFailure_;
 };
 
 TEST_F(WebViewTest, CreatesThePrivateDataDirectoryAndFillsTheWindow) {
@@ -263,7 +264,9 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
   WebKitWebView* view = create(window_, request(address));
   ASSERT_NE(view, nullptr);
 
-  std::string failure;
+  // A fixture member, not a local: the handler stays connected until TearDown
+  // destroys the view, which may still cancel a load after a failed assertion.
+  std::string& failure = loadFailure_;
   g_signal_connect(view, "load-failed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
                                   gpointer data) -> gboolean {
