@@ -1,7 +1,5 @@
 #include "opener/PlatformProbes.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,9 +21,12 @@ bool pathExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
+// A-Z only, whatever the locale: std::tolower follows the locale that GTK
+// takes from the environment, where 'I' may lower to a dotless i.
 std::string toLowerAscii(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
   return text;
 }
 
