@@ -25,8 +25,8 @@ NavigationPolicy::NavigationPolicy(std::string vaultHost, HandOff handOff)
     : vaultHost_(std::move(vaultHost)), handOff_(std::move(handOff)) {}
 
 bool NavigationPolicy::decide(const url::Url& destination) const {
-  const std::string host = destination.hasHost() ? destination.hostname() : std::string();
-  if (isVaultDomainHost(host, vaultHost_)) return true;
+  // hostname() is empty for a URL without a host, which the rule refuses.
+  if (isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
   if (isDesktopHandOffScheme(destination.scheme()) && handOff_) handOff_(destination.href());
   return false;
 }
