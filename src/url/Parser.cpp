@@ -121,6 +121,16 @@ class Parser {
   // The code point `offset` places after the current one.
   char32_t remaining(std::ptrdiff_t offset = 0) const { return codePointAt(pointer_ + 1 + offset); }
   bool special() const { return isSpecialScheme(url_.scheme_); }
+  // The query and fragment states append to the component, so it is made
+  // present (empty) whenever one of them is entered.
+  void enterQuery() {
+    url_.query_ = std::string();
+    state_ = State::Query;
+  }
+  void enterFragment() {
+    url_.fragment_ = std::string();
+    state_ = State::Fragment;
+  }
   bool isSlash(char32_t c) const { return c == '/' || (special() && c == '\\'); }
   bool endsAuthority(char32_t c) const { return c == kEof || c == '?' || c == '#' || isSlash(c); }
 
@@ -201,8 +211,7 @@ class Parser {
       url_.opaquePath_ = true;
       url_.path_ = base_->path_;
       url_.query_ = base_->query_;
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else {
       state_ = base_->scheme_ == "file" ? State::File : State::Relative;
       --pointer_;
@@ -248,11 +257,9 @@ class Parser {
     url_.path_ = base_->path_;
     url_.query_ = base_->query_;
     if (c_ == '?') {
-      url_.query_ = std::string();
-      state_ = State::Query;
+      enterQuery();
     } else if (c_ == '#') {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else if (c_ != kEof) {
       url_.query_.reset();
       shortenPath();
@@ -392,11 +399,9 @@ class Parser {
     url_.path_ = base_->path_;
     url_.query_ = base_->query_;
     if (c_ == '?') {
-      url_.query_ = std::string();
-      state_ = State::Query;
+      enterQuery();
     } else if (c_ == '#') {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else if (c_ != kEof) {
       url_.query_.reset();
       if (startsWithWindowsDriveLetter(input_, static_cast<std::size_t>(pointer_))) {
@@ -454,11 +459,9 @@ class Parser {
       state_ = State::Path;
       if (c_ != '/' && c_ != '\\') --pointer_;
     } else if (c_ == '?') {
-      url_.query_ = std::string();
-      state_ = State::Query;
+      enterQuery();
     } else if (c_ == '#') {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else if (c_ != kEof) {
       state_ = State::Path;
       if (c_ != '/') --pointer_;
@@ -492,11 +495,9 @@ class Parser {
     if (c_ == kEof || isSlash(c_) || c_ == '?' || c_ == '#') {
       finishSegment();
       if (c_ == '?') {
-        url_.query_ = std::string();
-        state_ = State::Query;
+        enterQuery();
       } else if (c_ == '#') {
-        url_.fragment_ = std::string();
-        state_ = State::Fragment;
+        enterFragment();
       }
       return success();
     }
@@ -506,11 +507,9 @@ class Parser {
 
   Result<void> opaquePathState() {
     if (c_ == '?') {
-      url_.query_ = std::string();
-      state_ = State::Query;
+      enterQuery();
     } else if (c_ == '#') {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else if (c_ == ' ') {
       // A space right before the query or fragment would be lost to
       // trimming when the URL is serialised and parsed again.
@@ -524,8 +523,7 @@ class Parser {
 
   Result<void> queryState() {
     if (c_ == '#') {
-      url_.fragment_ = std::string();
-      state_ = State::Fragment;
+      enterFragment();
     } else if (c_ != kEof) {
       detail::appendPercentEncoded(*url_.query_, c_, special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
     }
