@@ -1,10 +1,13 @@
 #include "app/AppConfig.h"
 
+#include "app/BuildSettings.h"
+
 namespace lockvale {
 namespace {
 
 constexpr std::string_view kProductName = "Lockvale";
-constexpr std::string_view kVersionText = "1.0.6";
+// One version for the program and its packages: the project's, from CMake.
+constexpr std::string_view kVersionText = build::kVersionText;
 constexpr std::string_view kPackageName = "lockvale-desktop";
 constexpr std::string_view kAuthors = "Marlbrook";
 constexpr std::string_view kDescription = "Lockvale Desktop \u2014 Zero-knowledge password manager";

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "shell/FatalStop.h"
-#include "shell/MainThread.h"
 
 namespace lockvale::shell {
 namespace {
@@ -58,7 +57,6 @@ ApplicationBuilder& ApplicationBuilder::onRunNotice(RunCallback callback) {
 }
 
 Result<std::unique_ptr<Application>> ApplicationBuilder::build(ShellConfiguration configuration) {
-  recordMainThread();
   auto application = std::make_unique<Application>(createGtkApplication(), std::move(configuration),
                                                    std::move(plugins_), std::move(setup_), std::move(runCallback_));
   // Menu activations reach the loop through Menu.cpp's handlers; the tray

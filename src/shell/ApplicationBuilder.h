@@ -18,7 +18,7 @@ class ApplicationBuilder {
   ApplicationBuilder& onRunNotice(RunCallback callback);
 
   // Creates the GTK application (no application id, no flags) on the calling
-  // thread, which becomes the main thread, and registers it at once. A
+  // thread, which must be the one that runs the loop, and registers it at once. A
   // failure to initialise GTK or to find a display is a fatal stop. Errors
   // of the later steps are returned.
   Result<std::unique_ptr<Application>> build(ShellConfiguration configuration);
