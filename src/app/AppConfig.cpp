@@ -58,6 +58,10 @@ Result<AppConfig> buildAppConfig(std::string_view vaultHost, std::string_view ap
   Result<SemanticVersion> version = parseSemanticVersion(config.identity.versionText);
   if (!version) return Error{"invalid version `" + config.identity.versionText + "`: " + version.error().text};
   config.identity.version = std::move(*version);
+
+  Result<permissions::PagePermissionSet> pagePermissions = permissions::buildPagePermissionSet();
+  if (!pagePermissions) return Error{"invalid permission set: " + pagePermissions.error().text};
+  config.pagePermissions = std::make_shared<const permissions::PagePermissionSet>(std::move(*pagePermissions));
   return config;
 }
 

@@ -5,12 +5,14 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/SemanticVersion.h"
 #include "base/Result.h"
+#include "permissions/PagePermissionSet.h"
 #include "url/Url.h"
 
 namespace lockvale {
@@ -75,6 +77,8 @@ struct AppConfig {
   PlatformSwitches platform;
   std::vector<std::string> embeddedAssets;                   // none
   PackagingMetadata packaging;
+  // Which page may use which command; built with the rest, never changed.
+  std::shared_ptr<const permissions::PagePermissionSet> pagePermissions;
 
   PackageInformation packageInformation() const;
 };

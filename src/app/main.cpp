@@ -27,6 +27,9 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
   shell::ShellConfiguration shellConfig;
   shellConfig.package = shell::PackageInfo{info.name, info.version.format(), info.authors, info.description,
                                            info.packageName};
+  shellConfig.applicationIdentifier = config.identity.applicationIdentifier;
+  shellConfig.permissions = config.pagePermissions;
+  shellConfig.frontendLocation = config.webOrigin.frontendLocation;
   shellConfig.defaultWindowIcon =
       shell::RgbaImageView{kDefaultWindowIconPixels, kDefaultWindowIconSize, kDefaultWindowIconWidth,
                            kDefaultWindowIconHeight};

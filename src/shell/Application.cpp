@@ -3,9 +3,27 @@
 #include <string>
 
 #include "shell/FatalStop.h"
+#include "shell/bridge/BridgeScript.h"
 #include "shell/MainThread.h"
 
 namespace lockvale::shell {
+namespace {
+
+// How long the orderly exit waits for pages to run their exit listeners
+// (a vault page locks itself there) before the web stores are flushed.
+constexpr int kExitListenerLimitMs = 1000;
+
+BridgeSettings bridgeSettings(const ShellConfiguration& configuration) {
+  BridgeSettings settings;
+  settings.permissions = configuration.permissions ? configuration.permissions
+                                                   : std::make_shared<const permissions::PagePermissionSet>();
+  if (configuration.frontendLocation) settings.originRule.frontendLocation = *configuration.frontendLocation;
+  settings.originRule.assetScheme = kAssetScheme;
+  settings.originRule.customSchemes = {kAssetScheme, kBridgeScheme};
+  return settings;
+}
+
+}  // namespace
 
 Application::Application(GObjectRef<GtkApplication> gtkApplication, ShellConfiguration configuration,
                          std::vector<Plugin> plugins, SetupStep setup, RunCallback runCallback)
@@ -13,13 +31,20 @@ Application::Application(GObjectRef<GtkApplication> gtkApplication, ShellConfigu
       configuration_(std::move(configuration)),
       plugins_(std::move(plugins)),
       setup_(std::move(setup)),
-      runCallback_(std::move(runCallback)) {}
+      runCallback_(std::move(runCallback)),
+      bridge_(std::make_unique<CommandBridge>(loop_, bridgeSettings(configuration_))) {}
 
 Application::~Application() = default;
 
 WindowHandle Application::window(const std::string& label) const {
   auto it = windows_.find(label);
   return it == windows_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Application::windowLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, window] : windows_) labels.push_back(label);
+  return labels;
 }
 
 Result<void> Application::registerWindow(WindowHandle window) {
@@ -102,7 +127,9 @@ void Application::onExitRequested() {
 void Application::cleanUp() {
   if (cleanedUp_) return;
   cleanedUp_ = true;
+  bridge_->events().offerAppEventAndWait("exit-requested", kExitListenerLimitMs);
   for (auto& icon : trayIcons_) icon->withdraw();
+  bridge_->resources().clear();
   for (auto& cleanup : exitCleanups_) cleanup();
 }
 

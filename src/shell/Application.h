@@ -16,7 +16,10 @@
 #include "base/Result.h"
 #include "shell/EventLoop.h"
 #include "shell/GObjectRef.h"
+#include "permissions/PagePermissionSet.h"
 #include "shell/Window.h"
+#include "shell/bridge/CommandBridge.h"
+#include "url/Url.h"
 #include "shell/tray/NativeTrayIcon.h"
 
 namespace lockvale::shell {
@@ -44,7 +47,12 @@ struct RgbaImageView {
 // What the program's configuration gives the shell.
 struct ShellConfiguration {
   PackageInfo package;
+  std::string applicationIdentifier;
   std::optional<RgbaImageView> defaultWindowIcon;
+  // Which page may use which command. None: every family command is refused.
+  std::shared_ptr<const permissions::PagePermissionSet> permissions;
+  // Pages on this location's origin count as local for commands.
+  std::optional<url::Url> frontendLocation;
 };
 
 // A plugin: recorded when registered, initialised once the application has
@@ -82,8 +90,12 @@ class Application {
   EventLoop& loop() { return loop_; }
   GtkApplication* gtkApplication() const { return gtkApplication_.get(); }
 
+  // The page command bridge, its event hub and resource table.
+  CommandBridge& bridge() { return *bridge_; }
+
   // Window registry.
   WindowHandle window(const std::string& label) const;
+  std::vector<std::string> windowLabels() const;
   Result<void> registerWindow(WindowHandle window);
   // Forgets the window if it is the one registered under its label.
   void windowDestroyed(const Window& window);
@@ -124,6 +136,7 @@ class Application {
   bool setupHasRun_ = false;
   RunCallback runCallback_;
   EventLoop loop_;
+  std::unique_ptr<CommandBridge> bridge_;
   std::map<std::string, WindowHandle> windows_;
   std::vector<MenuHandler> menuHandlers_;
   std::vector<std::unique_ptr<NativeTrayIcon>> trayIcons_;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/FatalStop.h"
+#include "shell/commands/CommandFamilies.h"
 
 namespace lockvale::shell {
 namespace {
@@ -27,8 +28,18 @@ GObjectRef<GtkApplication> createGtkApplication() {
 }
 
 // The command families the shell offers pages, in their registration order.
-// Each is registered and initialised here once the command bridge exists.
-Result<void> registerCommandFamilies(Application&) { return success(); }
+// Images, menus and tray icons for pages are not offered yet: their
+// commands are answered "not found".
+Result<void> registerCommandFamilies(Application& application) {
+  CommandBridge& bridge = application.bridge();
+  bridge.addFamily(pathCommands(application));
+  bridge.addFamily(eventCommands(application));
+  bridge.addFamily(windowCommands(application));
+  bridge.addFamily(webviewCommands(application));
+  bridge.addFamily(appCommands(application));
+  bridge.addFamily(resourceCommands(application));
+  return success();
+}
 
 Result<void> initialisePlugins(Application& application) {
   for (const Plugin& plugin : application.plugins()) {

@@ -7,6 +7,7 @@
 #include "shell/Application.h"
 #include "shell/MainThread.h"
 #include "shell/WindowCentring.h"
+#include "shell/bridge/WindowEventMessage.h"
 
 namespace lockvale::shell {
 namespace {
@@ -60,18 +61,94 @@ bool isMinimised(GtkWindow* window) {
   return gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
+// Window events reach the window's handlers through the loop, one at a
+// time, after the GTK handler that noticed them has returned.
+void postEvent(Window& window, WindowEvent event) {
+  std::weak_ptr<Window> weak = window.weak_from_this();
+  window.application().loop().post([weak, event]() mutable {
+    if (auto strong = weak.lock()) strong->deliver(event);
+  });
+}
+
 // GTK's delete event never destroys the window by itself: the shell answers
 // TRUE and lets the window's handlers decide in the loop.
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  std::weak_ptr<Window> weak = window->weak_from_this();
-  window->application().loop().post([weak] {
-    if (auto strong = weak.lock()) {
-      WindowEvent event = CloseRequested{};
-      strong->deliver(event);
-    }
-  });
+  postEvent(*static_cast<Window*>(data), CloseRequested{});
   return TRUE;
+}
+
+// Where and how large the window last was, in device pixels, so that only
+// real changes are reported.
+struct Geometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool known = false;
+};
+
+gboolean onConfigureEvent(GtkWidget* widget, GdkEventConfigure* configure, gpointer data) {
+  auto* window = static_cast<Window*>(data);
+  auto* last = static_cast<Geometry*>(g_object_get_data(G_OBJECT(widget), "lockvale-geometry"));
+  const int scale = gtk_widget_get_scale_factor(widget);
+  const Geometry now{configure->x * scale, configure->y * scale, configure->width * scale, configure->height * scale,
+                     true};
+  if (!last->known || now.width != last->width || now.height != last->height) {
+    postEvent(*window, Resized{now.width, now.height});
+  }
+  if (!last->known || now.x != last->x || now.y != last->y) postEvent(*window, Moved{now.x, now.y});
+  *last = now;
+  return FALSE;
+}
+
+gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+  postEvent(*static_cast<Window*>(data), Focused{true});
+  return FALSE;
+}
+
+gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+  postEvent(*static_cast<Window*>(data), Focused{false});
+  return FALSE;
+}
+
+void onScaleFactorChanged(GObject* widget, GParamSpec*, gpointer data) {
+  postEvent(*static_cast<Window*>(data), ScaleFactorChanged{gtk_widget_get_scale_factor(GTK_WIDGET(widget))});
+}
+
+}  // namespace
+
+bool prefersDarkTheme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return false;
+  gboolean preferDark = FALSE;
+  g_autofree char* themeName = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &preferDark, "gtk-theme-name", &themeName, NULL);
+  const std::string name = themeName ? themeName : "";
+  return preferDark || name.ends_with("-dark") || name.ends_with(":dark");
+}
+
+namespace {
+
+constexpr const char* kWindowKey = "lockvale-window";
+
+// Connected with the GTK window as its data, so the connection ends with it.
+void onThemeChanged(GObject*, GParamSpec*, gpointer gtkWindow) {
+  auto* window = static_cast<Window*>(g_object_get_data(G_OBJECT(gtkWindow), kWindowKey));
+  if (window) postEvent(*window, ThemeChanged{prefersDarkTheme()});
+}
+
+void followWindowEvents(GtkWindow* raw, Window* window) {
+  g_object_set_data(G_OBJECT(raw), kWindowKey, window);
+  g_object_set_data_full(G_OBJECT(raw), "lockvale-geometry", new Geometry{},
+                         [](gpointer geometry) { delete static_cast<Geometry*>(geometry); });
+  g_signal_connect(raw, "configure-event", G_CALLBACK(onConfigureEvent), window);
+  g_signal_connect(raw, "focus-in-event", G_CALLBACK(onFocusIn), window);
+  g_signal_connect(raw, "focus-out-event", G_CALLBACK(onFocusOut), window);
+  g_signal_connect(raw, "notify::scale-factor", G_CALLBACK(onScaleFactorChanged), window);
+  if (GtkSettings* settings = gtk_settings_get_default()) {
+    // Connected for the window's life only: the settings object outlives it.
+    g_signal_connect_object(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeChanged), raw,
+                            G_CONNECT_DEFAULT);
+    g_signal_connect_object(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(onThemeChanged), raw,
+                            G_CONNECT_DEFAULT);
+  }
 }
 
 void onDestroy(GtkWidget*, gpointer data) {
@@ -79,10 +156,18 @@ void onDestroy(GtkWidget*, gpointer data) {
   window->application().windowDestroyed(*window);
 }
 
-// The shell's own close handler: page scripts that subscribed to window
-// events are offered the close request and veto on its behalf. Pages cannot
-// subscribe yet, so there is nobody to offer it to.
-void offerCloseToPageSubscribers(WindowEvent&) {}
+// The shell's own handler: every window event goes to the pages listening
+// for it in this window; a close request that a page listens for is vetoed
+// on the page's behalf.
+void offerToPages(Window& window, WindowEvent& event) {
+  std::optional<PageEvent> message = pageEventFor(event);
+  if (!message) return;
+  EventHub& events = window.application().bridge().events();
+  if (auto* close = std::get_if<CloseRequested>(&event); close && events.hasListener(message->name, window.label())) {
+    close->veto();
+  }
+  events.emit(message->name, message->payload, window.label());
+}
 
 }  // namespace
 
@@ -167,7 +252,9 @@ Result<WindowHandle> createWindow(Application& application, const WindowDescript
 
   g_signal_connect(raw, "delete-event", G_CALLBACK(onDeleteEvent), window.get());
   g_signal_connect(raw, "destroy", G_CALLBACK(onDestroy), window.get());
-  window->onEvent(offerCloseToPageSubscribers);
+  followWindowEvents(raw, window.get());
+  Window* self = window.get();
+  window->onEvent([self](WindowEvent& event) { offerToPages(*self, event); });
 
   if (description.createWebView) {
     Result<WebKitWebView*> view = description.createWebView(GTK_CONTAINER(raw));

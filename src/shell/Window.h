@@ -81,4 +81,7 @@ using WindowHandle = std::shared_ptr<Window>;
 // is already registered. Main thread only.
 Result<WindowHandle> createWindow(Application& application, const WindowDescription& description);
 
+// Whether the desktop's GTK theme is a dark one.
+bool prefersDarkTheme();
+
 }  // namespace lockvale::shell

@@ -18,7 +18,7 @@ struct Resized { int width = 0; int height = 0; };
 struct Moved { int x = 0; int y = 0; };
 struct Focused { bool gained = false; };
 struct ScaleFactorChanged { int scaleFactor = 1; };
-struct ThemeChanged {};
+struct ThemeChanged { bool dark = false; };
 struct DragDrop {
   enum class Kind { Enter, Over, Drop, Leave } kind = Kind::Enter;
   std::vector<std::string> paths;

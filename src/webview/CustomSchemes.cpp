@@ -2,13 +2,13 @@
 
 #include <gio/gio.h>
 
+#include "shell/bridge/CommandBridge.h"
 #include "webview/WebView.h"
 
 namespace lockvale::webview {
 namespace {
 
-// No web assets are embedded and the command channel is not served yet:
-// every request fails rather than hanging.
+// No web assets are embedded: every request fails rather than hanging.
 void answerNotServed(WebKitURISchemeRequest* request, gpointer) {
   g_autoptr(GError) error =
       g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Nothing is served at %s",
@@ -16,19 +16,25 @@ void answerNotServed(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_request_finish_error(request, error);
 }
 
-void registerScheme(WebContextEntry& entry, const char* scheme) {
+void registerScheme(WebContextEntry& entry, const char* scheme, WebKitURISchemeRequestCallback answer,
+                    gpointer data, bool crossOrigin) {
   if (!WebContextRegistry::instance().claimScheme(entry, scheme)) return;
   WebKitWebContext* context = entry.context.get();
-  webkit_web_context_register_uri_scheme(context, scheme, answerNotServed, nullptr, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(
-      webkit_web_context_get_security_manager(context), scheme);
+  webkit_web_context_register_uri_scheme(context, scheme, answer, data, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+  if (crossOrigin) webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
 }
 
 }  // namespace
 
-void registerCustomSchemes(WebContextEntry& entry) {
-  registerScheme(entry, kBridgeScheme);
-  registerScheme(entry, kAssetScheme);
+void registerCustomSchemes(WebContextEntry& entry, shell::CommandBridge* bridge) {
+  if (bridge) {
+    registerScheme(entry, kBridgeScheme, shell::CommandBridge::onSchemeRequest, bridge, true);
+  } else {
+    registerScheme(entry, kBridgeScheme, answerNotServed, nullptr, false);
+  }
+  registerScheme(entry, kAssetScheme, answerNotServed, nullptr, false);
 }
 
 }  // namespace lockvale::webview

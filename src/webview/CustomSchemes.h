@@ -4,8 +4,14 @@
 
 #include "webview/WebContextRegistry.h"
 
+namespace lockvale::shell {
+class CommandBridge;
+}
+
 namespace lockvale::webview {
 
-void registerCustomSchemes(WebContextEntry& entry);
+// With a bridge, the command scheme answers its requests and admits pages
+// of other origins (cross-origin requests); without, it answers nothing.
+void registerCustomSchemes(WebContextEntry& entry, shell::CommandBridge* bridge);
 
 }  // namespace lockvale::webview

@@ -6,12 +6,15 @@ std::string wrapPluginScript(const std::string& source) {
   return "(function () { " + source + " })();";
 }
 
-std::vector<std::string> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
-                                            const std::vector<PageScript>& pluginScripts) {
-  std::vector<std::string> ordered;
+std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
+                                           const std::vector<PageScript>& pluginScripts) {
+  std::vector<PageScript> ordered = bridgeScripts;
   ordered.reserve(bridgeScripts.size() + pluginScripts.size());
-  for (const PageScript& script : bridgeScripts) ordered.push_back(script.source);
-  for (const PageScript& script : pluginScripts) ordered.push_back(wrapPluginScript(script.source));
+  for (const PageScript& script : pluginScripts) {
+    PageScript wrapped = script;
+    wrapped.source = wrapPluginScript(script.source);
+    ordered.push_back(std::move(wrapped));
+  }
   return ordered;
 }
 

@@ -7,8 +7,13 @@
 
 namespace lockvale::webview {
 
+// Injected into the top frame only, at document start.
 struct PageScript {
-  std::string source;  // injected into the top frame only, at document start
+  std::string source;
+  // URL patterns of the documents the engine injects it into (empty: all)
+  // and of those it keeps it out of.
+  std::vector<std::string> allowList;
+  std::vector<std::string> blockList;
 };
 
 // A plugin's script runs inside its own function scope so that its top-level
@@ -16,7 +21,7 @@ struct PageScript {
 std::string wrapPluginScript(const std::string& source);
 
 // Bridge scripts first, as they are; then the plugin scripts, wrapped.
-std::vector<std::string> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
+std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
                                             const std::vector<PageScript>& pluginScripts);
 
 }  // namespace lockvale::webview

@@ -5,6 +5,12 @@
 namespace lockvale::webview {
 namespace {
 
+std::vector<std::string> sources(const std::vector<PageScript>& scripts) {
+  std::vector<std::string> texts;
+  for (const PageScript& script : scripts) texts.push_back(script.source);
+  return texts;
+}
+
 TEST(PageScripts, PluginScriptRunsInItsOwnFunctionScope) {
   EXPECT_EQ(wrapPluginScript("var x = 1;"), "(function () { var x = 1; })();");
   EXPECT_EQ(wrapPluginScript(""), "(function () {  })();");
@@ -12,7 +18,7 @@ TEST(PageScripts, PluginScriptRunsInItsOwnFunctionScope) {
 
 TEST(PageScripts, BridgeScriptsComeFirstUnwrappedThenPluginsInOrder) {
   std::vector<std::string> ordered =
-      orderedPageScripts({{"bridge1"}, {"bridge2"}}, {{"pluginA"}, {"pluginB"}});
+      sources(orderedPageScripts({{"bridge1"}, {"bridge2"}}, {{"pluginA"}, {"pluginB"}}));
   EXPECT_EQ(ordered, (std::vector<std::string>{"bridge1", "bridge2",
                                                "(function () { pluginA })();",
                                                "(function () { pluginB })();"}));
@@ -20,8 +26,19 @@ TEST(PageScripts, BridgeScriptsComeFirstUnwrappedThenPluginsInOrder) {
 
 TEST(PageScripts, EitherListMayBeEmpty) {
   EXPECT_TRUE(orderedPageScripts({}, {}).empty());
-  EXPECT_EQ(orderedPageScripts({}, {{"p"}}), std::vector<std::string>{"(function () { p })();"});
-  EXPECT_EQ(orderedPageScripts({{"b"}}, {}), std::vector<std::string>{"b"});
+  EXPECT_EQ(sources(orderedPageScripts({}, {{"p"}})), std::vector<std::string>{"(function () { p })();"});
+  EXPECT_EQ(sources(orderedPageScripts({{"b"}}, {})), std::vector<std::string>{"b"});
+}
+
+TEST(PageScripts, DocumentPatternsStayWithTheirScript) {
+  PageScript bridge{"b", {"https://vault.example/*"}, {}};
+  PageScript plugin{"p", {}, {"https://other.example/*"}};
+  std::vector<PageScript> ordered = orderedPageScripts({bridge}, {plugin});
+  ASSERT_EQ(ordered.size(), 2u);
+  EXPECT_EQ(ordered[0].allowList, bridge.allowList);
+  EXPECT_TRUE(ordered[0].blockList.empty());
+  EXPECT_TRUE(ordered[1].allowList.empty());
+  EXPECT_EQ(ordered[1].blockList, plugin.blockList);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "webview/WebView.h"
 
 #include "shell/GObjectRef.h"
+#include "shell/bridge/CommandBridge.h"
 #include "webview/AutomationSwitch.h"
 #include "webview/CustomSchemes.h"
 #include "webview/Environment.h"
@@ -38,13 +39,28 @@ shell::GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
   return shell::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
 }
 
+// A null-terminated array of the patterns, or null for none, as the engine
+// takes them.
+class PatternList {
+ public:
+  explicit PatternList(const std::vector<std::string>& patterns) {
+    for (const std::string& pattern : patterns) pointers_.push_back(pattern.c_str());
+    pointers_.push_back(nullptr);
+  }
+  const gchar* const* get() const { return pointers_.size() > 1 ? pointers_.data() : nullptr; }
+
+ private:
+  std::vector<const gchar*> pointers_;
+};
+
 void addPageScripts(WebKitWebView* view, const WebViewRequest& request) {
   WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(view);
-  for (const std::string& source :
-       orderedPageScripts(request.bridgeScripts, request.pluginScripts)) {
+  for (const PageScript& page : orderedPageScripts(request.bridgeScripts, request.pluginScripts)) {
+    PatternList allow(page.allowList);
+    PatternList block(page.blockList);
     g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        page.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.get(), block.get());
     webkit_user_content_manager_add_script(contentManager, script);
   }
 }
@@ -72,8 +88,9 @@ Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewReque
 
   applyWebViewSettings(view.get());
   connectWebViewSignals(view.get(), request.handlers);
+  if (request.bridge) request.bridge->attachView(view.get(), request.label, request.label);
   addPageScripts(view.get(), request);
-  registerCustomSchemes(entry);
+  registerCustomSchemes(entry, request.bridge);
   loadAndShow(container, view.get(), request.address);
   return view.get();
 }

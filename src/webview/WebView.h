@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "shell/bridge/BridgeScript.h"
 #include "url/Url.h"
 #include "webview/PageScripts.h"
+
+namespace lockvale::shell {
+class CommandBridge;
+}
 
 namespace lockvale::webview {
 
@@ -31,12 +36,15 @@ struct WebViewRequest {
   std::string applicationIdentifier;      // names the web data directory
   WebViewHandlers handlers;
   std::vector<PageScript> bridgeScripts;  // the command bridge's scripts
+  // Answers the view's command requests; none: the bridge's channels are
+  // not opened (the scheme then answers nothing).
+  shell::CommandBridge* bridge = nullptr;
   std::vector<PageScript> pluginScripts;  // injected wrapped in a function scope
 };
 
 // The command bridge's channel scheme and the shell's asset scheme.
-inline constexpr const char* kBridgeScheme = "lvipc";
-inline constexpr const char* kAssetScheme = "lvasset";
+using shell::kAssetScheme;
+using shell::kBridgeScheme;
 
 // Creates the view inside `container` (the view fills it), loads the
 // address, shows the view and gives it keyboard focus. Fails when the web data

@@ -45,6 +45,10 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   request.applicationIdentifier = settings.applicationIdentifier;
   request.handlers = makeHandlers(settings);
   request.pluginScripts = pluginPageScripts(application);
+  request.bridge = &application.bridge();
+  for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {
+    request.bridgeScripts.push_back(webview::PageScript{script.source, script.allowList, script.blockList});
+  }
 
   shell::WindowDescription description;
   description.label = kMainWindowLabel;

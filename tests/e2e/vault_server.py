@@ -16,6 +16,7 @@ import socketserver
 import ssl
 import sys
 import threading
+import time
 import urllib.parse
 
 
@@ -58,6 +59,17 @@ class VaultRequestHandler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         self._record()
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        # ?lv-delay=MS holds the answer back; /lv-redirect?to=URL answers with a redirect.
+        # Together they keep a navigation between its redirect and its commit.
+        if "lv-delay" in query:
+            time.sleep(min(int(query["lv-delay"][0]), 10000) / 1000)
+        if urllib.parse.urlsplit(self.path).path == "/lv-redirect" and "to" in query:
+            self.send_response(302)
+            self.send_header("Location", query["to"][0])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         super().do_GET()
 
     def do_HEAD(self):

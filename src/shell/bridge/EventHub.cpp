@@ -1,0 +1,119 @@
+#include "shell/bridge/EventHub.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace lockvale::shell {
+namespace {
+
+using nlohmann::json;
+
+// ASCII only, so the text is a valid script expression whatever it holds.
+std::string scriptLiteral(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
+
+struct DeliveryAnswer {
+  int* pending;
+};
+
+void onDelivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<DeliveryAnswer> answer(static_cast<DeliveryAnswer*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  // A page that went away or has no bridge answers with an error: nothing to do.
+  if (answer->pending) --*answer->pending;
+}
+
+}  // namespace
+
+bool isValidEventName(std::string_view name) {
+  if (name.empty()) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
+  });
+}
+
+EventHub::EventHub(std::string deliveryKey) : deliveryKey_(std::move(deliveryKey)) {}
+
+int EventHub::listen(WebKitWebView* view, const std::string& webviewLabel, const std::string& event) {
+  const int id = nextId_++;
+  listeners_.push_back(Listener{id, event, webviewLabel, view});
+  return id;
+}
+
+bool EventHub::unlisten(WebKitWebView* view, const std::string& event, int id) {
+  auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.id == id && l.event == event && l.view == view;
+  });
+  if (it == listeners_.end()) return false;
+  listeners_.erase(it);
+  return true;
+}
+
+int EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
+  const json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
+  const std::string script = "window.__lockvale.__deliver(" + scriptLiteral(deliveryKey_) + ", " +
+                             scriptLiteral(message) + ");";
+  webkit_web_view_evaluate_javascript(listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, nullptr, onDelivered, new DeliveryAnswer{pending});
+  return 1;
+}
+
+void EventHub::emit(const std::string& event, const json& payload, const std::optional<std::string>& target) {
+  // Copy: delivery is asynchronous, but a listener list must not change
+  // under the walk if a caller adds one.
+  const std::vector<Listener> listeners = listeners_;
+  for (const Listener& listener : listeners) {
+    if (listener.event != event) continue;
+    if (target && listener.webviewLabel != *target) continue;
+    deliver(listener, payload, nullptr);
+  }
+}
+
+bool EventHub::hasListener(const std::string& event, const std::optional<std::string>& target) const {
+  return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.event == event && (!target || l.webviewLabel == *target);
+  });
+}
+
+int EventHub::registerAppListener(WebKitWebView* view, const std::string& event) {
+  const int id = nextId_++;
+  appRegistrations_.push_back(AppRegistration{id, event, view});
+  return id;
+}
+
+bool EventHub::removeAppListener(WebKitWebView* view, const std::string& event, int id) {
+  auto it = std::find_if(appRegistrations_.begin(), appRegistrations_.end(), [&](const AppRegistration& r) {
+    return r.id == id && r.event == event && r.view == view;
+  });
+  if (it == appRegistrations_.end()) return false;
+  appRegistrations_.erase(it);
+  return true;
+}
+
+void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
+  const std::string pageEvent = "app:" + event;
+  // Static: an answer that comes after the time limit must still find it.
+  static int pending = 0;
+  pending = 0;
+  for (const Listener& listener : listeners_) {
+    if (listener.event != pageEvent) continue;
+    const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
+      return r.view == listener.view && r.event == event;
+    });
+    if (registered) pending += deliver(listener, nullptr, &pending);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  GMainContext* context = g_main_context_default();
+  while (pending > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
+  }
+}
+
+void EventHub::forgetView(WebKitWebView* view) {
+  std::erase_if(listeners_, [view](const Listener& l) { return l.view == view; });
+  std::erase_if(appRegistrations_, [view](const AppRegistration& r) { return r.view == view; });
+}
+
+}  // namespace lockvale::shell

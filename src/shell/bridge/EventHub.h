@@ -1,0 +1,69 @@
+#pragma once
+// Events for pages: which documents listen for what, and delivery into them.
+// A listener belongs to the document that registered it; when its view
+// commits a new document or goes away, its listeners go too. Main thread only.
+
+#include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Result.h"
+
+namespace lockvale::shell {
+
+// Event names are plain words: letters, digits, "-", "/", ":" and "_".
+bool isValidEventName(std::string_view name);
+
+class EventHub {
+ public:
+  explicit EventHub(std::string deliveryKey);
+
+  int listen(WebKitWebView* view, const std::string& webviewLabel, const std::string& event);
+  bool unlisten(WebKitWebView* view, const std::string& event, int id);
+
+  // Delivers to every listener of `event`, or with a target only to those in
+  // views with that label.
+  void emit(const std::string& event, const nlohmann::json& payload,
+            const std::optional<std::string>& target = std::nullopt);
+  bool hasListener(const std::string& event, const std::optional<std::string>& target = std::nullopt) const;
+
+  // Application-event registrations ("exit-requested"): a page that made one
+  // is offered "app:" + event through its listeners.
+  int registerAppListener(WebKitWebView* view, const std::string& event);
+  bool removeAppListener(WebKitWebView* view, const std::string& event, int id);
+
+  // Offers "app:" + event to the registered pages and waits, spinning the
+  // main context, until they have run their listeners or `limitMs` passed.
+  void offerAppEventAndWait(const std::string& event, int limitMs);
+
+  // The view's document changed or the view is gone.
+  void forgetView(WebKitWebView* view);
+
+ private:
+  struct Listener {
+    int id;
+    std::string event;
+    std::string webviewLabel;
+    WebKitWebView* view;
+  };
+  struct AppRegistration {
+    int id;
+    std::string event;
+    WebKitWebView* view;
+  };
+
+  // Returns the number of deliveries started; `pending` counts down as each
+  // page answers.
+  int deliver(const Listener& listener, const nlohmann::json& payload, int* pending);
+
+  std::string deliveryKey_;
+  std::vector<Listener> listeners_;
+  std::vector<AppRegistration> appRegistrations_;
+  int nextId_ = 1;
+};
+
+}  // namespace lockvale::shell
