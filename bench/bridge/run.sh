@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Round trip of a small admitted command (app/name) from a vault page, per channel:
+# p50 and p99 over 10,000 calls, and requests per second with one and with 16 requests
+# in flight. Runs in the end-to-end test world; needs root for its namespaces.
+#   bench/bridge/run.sh [BUILD_DIR] [--calls N]
+# BUILD_DIR (default out/bench) is configured with the test vault host when it has no
+# cache yet, as a release build.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+build=$repo/out/bench
+extra=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --calls) extra+=(--calls "$2"); shift 2 ;;
+    *) build=$(realpath -m "$1"); shift ;;
+  esac
+done
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  cmake -S "$repo" -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
+    -DCMAKE_BUILD_TYPE=Release -DLOCKVALE_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" --target lockvale-desktop -j"${LV_BUILD_JOBS:-2}" >/dev/null
+
+timeout --kill-after=30 1200 "$repo/tests/e2e/sandbox" \
+  /usr/bin/python3 "$here/measure.py" --binary "$build/lockvale-desktop" "${extra[@]}"
