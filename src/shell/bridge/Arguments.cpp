@@ -7,6 +7,11 @@ namespace {
 
 using nlohmann::json;
 
+constexpr std::string_view kString = "a string";
+constexpr std::string_view kInteger = "an integer";
+constexpr std::string_view kNumber = "a number";
+constexpr std::string_view kBoolean = "a boolean";
+
 // A scalar as JSON text, never throwing over invalid UTF-8.
 std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
@@ -63,8 +68,8 @@ Result<T> convert(const json& value, Reader<T> read, std::string_view name, std:
                   std::string_view expected) {
   std::optional<T> converted = read(value);
   if (converted) return std::move(*converted);
-  if (value.is_number_unsigned()) {
-    // Only an integer beyond the signed range gets here.
+  if (expected == kInteger && value.is_number_unsigned()) {
+    // An integer the integer reader refused lies beyond the signed range.
     return invalidArgument(name, command,
                            "invalid value: " + describeJsonValue(value) + ", expected " + std::string(expected));
   }
@@ -100,11 +105,6 @@ Result<std::vector<std::string>> convertStringList(const json& value, std::strin
   }
   return list;
 }
-
-constexpr std::string_view kString = "a string";
-constexpr std::string_view kInteger = "an integer";
-constexpr std::string_view kNumber = "a number";
-constexpr std::string_view kBoolean = "a boolean";
 
 }  // namespace
 

@@ -79,14 +79,10 @@ Result<Envelope> decodeEnvelope(std::string_view text) {
 }
 
 std::string encodeReply(const Result<nlohmann::json>& reply) {
-  json body = json::object();
-  body["ok"] = reply.ok();
-  if (reply.ok()) {
-    body["value"] = reply.value();
-  } else {
-    body["error"] = reply.error().text;
-  }
-  return body.dump(-1, ' ', false, json::error_handler_t::replace);
+  // Written by hand so that "ok" leads: json objects sort their members.
+  const auto text = [](const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); };
+  if (reply.ok()) return "{\"ok\":true,\"value\":" + text(reply.value()) + "}";
+  return "{\"ok\":false,\"error\":" + text(json(reply.error().text)) + "}";
 }
 
 }  // namespace lockvale::shell::bridge

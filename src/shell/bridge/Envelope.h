@@ -15,7 +15,8 @@ namespace lockvale::shell::bridge {
 
 // Largest request text accepted; more is refused before parsing.
 inline constexpr std::size_t kMaxEnvelopeBytes = 16 * 1024 * 1024;
-// Deepest nesting of arrays and objects accepted. Handlers copy and print
+// Deepest nesting of arrays and objects accepted, the request object itself
+// counting as the first level. Handlers copy and print
 // arguments recursively; a bound keeps that off the end of the stack.
 inline constexpr std::size_t kMaxEnvelopeDepth = 128;
 

@@ -72,13 +72,15 @@ TEST(DecodeEnvelope, AbsentArgumentsAreAnEmptyObject) {
 
 TEST(DecodeEnvelope, AcceptsTheNestingLimitAndEscapedText) {
   // Brackets inside strings do not count towards the nesting.
-  const std::string args = R"({"x":)" + nested(kMaxEnvelopeDepth - 1) + R"(,"s":"[[[[{{{{\"[["})";
+  // The request object and "args" take two of the levels.
+  const std::string args = R"({"x":)" + nested(kMaxEnvelopeDepth - 2) + R"(,"s":"[[[[{{{{\"[["})";
   const Result<Envelope> decoded = decodeEnvelope(R"({"key":"k","cmd":"a/b","args":)" + args + "}");
   ASSERT_TRUE(decoded.ok()) << decoded.error().text;
   EXPECT_EQ(decoded->args["s"], "[[[[{{{{\"[[");
   const Result<Envelope> deeper = decodeEnvelope(R"({"key":"k","cmd":"a/b","args":{"x":)" +
-                                                 nested(kMaxEnvelopeDepth) + "}}");
+                                                 nested(kMaxEnvelopeDepth - 1) + "}}");
   ASSERT_FALSE(deeper.ok());
+  EXPECT_EQ(deeper.error().text, "request nested too deeply");
 }
 
 TEST(DecodeEnvelope, KeepsUnicodeText) {
