@@ -60,19 +60,33 @@ bool isMinimised(GtkWindow* window) {
   return gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_ICONIFIED) != 0;
 }
 
-// GTK's delete event never destroys the window by itself: the shell answers
-// TRUE and lets the window's handlers decide in the loop.
-gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* window = static_cast<Window*>(data);
-  std::weak_ptr<Window> weak = window->weak_from_this();
-  window->application().loop().post([weak] {
+// A close request is decided by the window's handlers in the loop, never by
+// GTK or the engine on their own.
+void postCloseRequest(Window& window) {
+  std::weak_ptr<Window> weak = window.weak_from_this();
+  window.application().loop().post([weak] {
     if (auto strong = weak.lock()) {
       WindowEvent event = CloseRequested{};
       strong->deliver(event);
     }
   });
+}
+
+// GTK's delete event never destroys the window by itself: the shell answers
+// TRUE and lets the window's handlers decide.
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  postCloseRequest(*static_cast<Window*>(data));
   return TRUE;
 }
+
+// A page that closes itself asks for the same as the close button. The view
+// is never destroyed for it: a hidden window keeps its page alive.
+// The view may outlive the window object, so it holds only a weak handle.
+void onViewClose(WebKitWebView*, gpointer data) {
+  if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) postCloseRequest(*window);
+}
+
+void deleteWeakWindow(gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Window>*>(data); }
 
 void onDestroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
@@ -123,6 +137,12 @@ Result<void> Window::focus() {
     window.application_.loop().post([self] { gtk_window_present_with_time(self->gtkWindow(), GDK_CURRENT_TIME); });
   });
   return success();
+}
+
+void Window::attachWebView(WebKitWebView* view) {
+  webView_ = GObjectRef<WebKitWebView>::retain(view);
+  g_signal_connect_data(view, "close", G_CALLBACK(onViewClose), new std::weak_ptr<Window>(weak_from_this()),
+                        deleteWeakWindow, GConnectFlags{});
 }
 
 int Window::onEvent(WindowEventHandler handler) {

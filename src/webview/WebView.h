@@ -23,6 +23,8 @@ struct WebViewHandlers {
   // A load committed (Started) or finished (Finished); only when the page's
   // URI parses.
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
+  // The view's web process ended without being asked to (crash, memory).
+  std::function<void(WebKitWebView*)> processTerminated;
 };
 
 struct WebViewRequest {
