@@ -8,6 +8,7 @@
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
 #include "app/Setup.h"
+#include "opener/DesktopHandOff.h"
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
 #include "webview/WebView.h"
@@ -44,6 +45,8 @@ int runProgram() {
 
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
+  // Nothing more reaches the desktop once the user chose Quit.
+  (*application)->addExitCleanup(opener::stopHandOffsToDesktop);
   (*application)->addExitCleanup(webview::shutdownWebViews);
   return (*application)->run();
 }

@@ -11,6 +11,7 @@
 
 #include "base/Result.h"
 #include "url/Url.h"
+#include "webview/NavigationDecision.h"
 #include "webview/PageScripts.h"
 
 namespace lockvale::webview {
@@ -19,7 +20,7 @@ enum class PageLoadEvent { Started, Finished };
 
 struct WebViewHandlers {
   // Navigation-action decisions whose URI parses: true = use, false = ignore.
-  std::function<bool(const url::Url&)> navigation;
+  NavigationHandler navigation;
   // A load committed (Started) or finished (Finished); only when the page's
   // URI parses.
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;

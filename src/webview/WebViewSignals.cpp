@@ -26,9 +26,11 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (parsed) handlers->pageLoad(view, *parsed, *pageLoad);
 }
 
-const char* navigationUri(WebKitPolicyDecision* decision) {
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+WebKitNavigationAction* navigationAction(WebKitPolicyDecision* decision) {
+  return webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+}
+
+const char* navigationUri(WebKitNavigationAction* action) {
   WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
   return request ? webkit_uri_request_get_uri(request) : nullptr;
 }
@@ -39,7 +41,9 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   const auto* handlers = static_cast<const WebViewHandlers*>(data);
-  switch (judgeNavigation(navigationUri(decision), handlers->navigation)) {
+  WebKitNavigationAction* action = navigationAction(decision);
+  const bool userGesture = action && webkit_navigation_action_is_user_gesture(action);
+  switch (judgeNavigation(navigationUri(action), userGesture, handlers->navigation)) {
     case NavigationVerdict::EngineDefault: return FALSE;
     case NavigationVerdict::Use: webkit_policy_decision_use(decision); return TRUE;
     case NavigationVerdict::Ignore: webkit_policy_decision_ignore(decision); return TRUE;

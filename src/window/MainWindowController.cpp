@@ -56,7 +56,9 @@ void onPageLoad(Recovery& recovery, WebKitWebView* view, const url::Url& address
 webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery) {
   auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
   webview::WebViewHandlers handlers;
-  handlers.navigation = [policy](const url::Url& destination) { return policy->decide(destination); };
+  handlers.navigation = [policy](const url::Url& destination, bool userGesture) {
+    return policy->decide(destination, userGesture);
+  };
   handlers.pageLoad = [recovery](WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
     onPageLoad(*recovery, view, address, event);
   };

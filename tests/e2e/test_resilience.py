@@ -117,3 +117,52 @@ class TestWebProcessRecovery:
         assert recovered_reports(server_log, world, since) == ["kept-across-crashes"]
         wait_until(lambda: warning_share(window) < 0.05, 15, what="the notice to go away")
         assert is_running(lockvale.pid)
+
+
+# -- a page that asks for hand-offs in a loop ---------------------------------------------
+
+FLOOD_PAGE = "/flood.html"
+FLOOD_PREFIX = "https://elsewhere.test/frame?flood="
+CLICKED = [f"https://elsewhere.test/click-{n}" for n in range(1, 7)]
+# A script round trip while the page floods the gate; the GUI thread never waits for a
+# launcher, so this is far from what a blocked thread would show.
+RESPONSIVE_BOUND = 1.0
+
+
+def timed_script(driver):
+    started = time.monotonic()
+    driver.execute_script("return window.lvCounter")
+    return time.monotonic() - started
+
+
+class TestHandOffFlood:
+    def test_frame_flood_starts_at_most_five_launchers_while_every_click_opens(
+            self, lockvale, world, stub_launchers):
+        driver = lockvale.driver
+        driver.get(world.vault_url + FLOOD_PAGE)
+        lockvale.wait_for_page(world.vault_url + FLOOD_PAGE)
+        wait_until(lambda: driver.execute_script("return window._lvDesktopHooked === true"),
+                   15, what="the desktop hook to be installed")
+
+        round_trips = []
+        driver.execute_script("lvStartFlood()")
+        clicks_started = time.monotonic()
+        for n in range(1, 7):
+            driver.find_element("id", f"click-{n}").click()
+            round_trips.append(timed_script(driver))
+        clicks_took = time.monotonic() - clicks_started
+        while driver.execute_script("return window.lvFloodSent") < 50:
+            round_trips.append(timed_script(driver))
+            time.sleep(0.1)
+
+        stub_launchers.wait_for_calls(len(CLICKED) + 1, timeout=20)
+        time.sleep(3)  # anything still queued would show up by now
+        addresses = [call["args"][0] for call in stub_launchers.calls()]
+        flood = [a for a in addresses if a.startswith(FLOOD_PREFIX)]
+        clicked = [a for a in addresses if not a.startswith(FLOOD_PREFIX)]
+
+        assert clicks_took < 10, "the six clicks happened within ten seconds"
+        assert sorted(clicked) == sorted(CLICKED), "every clicked link opened, once"
+        assert 1 <= len(flood) <= 5, f"the frame flood started {len(flood)} launchers"
+        assert max(round_trips) < RESPONSIVE_BOUND, \
+            f"slowest script round trip {max(round_trips):.2f} s"
