@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/AppConfig.h"
+#include "app/BuildSettings.h"
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
 #include "app/Setup.h"
@@ -41,7 +42,7 @@ int runProgram() {
   builder.plugin(openerPlugin());
   builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
 
-  config = buildConfigurationOnThread();
+  config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
 
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
