@@ -6,6 +6,7 @@ import os
 import signal
 import struct
 import subprocess
+import time
 import zlib
 from dataclasses import dataclass
 from pathlib import Path
@@ -250,6 +251,27 @@ class TestEnding:
         assert tray_host.statuses(program.item)[-1] == "Passive"
         assert not program.icon.exists()
         tray_host.wait_until_gone(program.item)
+
+    def test_quit_hides_the_window_before_the_exit_writes_the_web_stores(
+            self, start_in_tray, tray_host):
+        program = start_in_tray()
+        assert program.window.is_mapped()
+
+        tray_host.click(program.item, "Quit")
+        # Writing the web stores at the exit takes most of a second: the window must be
+        # off the screen during it, not stay until the process is gone.
+        hidden_while_running = False
+        while program.process.alive():
+            try:
+                if not program.window.is_mapped() and program.process.alive():
+                    hidden_while_running = True
+                    break
+            except Exception:  # noqa: BLE001 - the window went with the process
+                break
+            time.sleep(0.01)
+
+        assert program.process.wait(EXIT_TIMEOUT) == 0, program.process.stderr()
+        assert hidden_while_running, "the window stayed on screen until the process ended"
 
     def test_sigterm_ends_it_without_clean_up(self, start_in_tray, tray_host):
         program = start_in_tray()
