@@ -6,21 +6,27 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "app/BuildSettings.h"
 #include "shell/FatalStop.h"
 
 namespace lockvale {
 namespace {
 
+// Linux refuses a thread name longer than 15 bytes.
+constexpr std::string_view kThreadName = "lv-config";
+static_assert(kThreadName.size() <= 15);
+
 struct ConfigurationJob {
+  std::string_view vaultHost;
+  std::string_view applicationIdentifier;
   std::optional<Result<AppConfig>> result;
 };
 
 void* buildConfiguration(void* data) {
   auto* job = static_cast<ConfigurationJob*>(data);
-  pthread_setname_np(pthread_self(), "lv-configuration");
-  job->result.emplace(buildAppConfig(build::kVaultHost, build::kApplicationIdentifier));
+  pthread_setname_np(pthread_self(), kThreadName.data());
+  job->result.emplace(buildAppConfig(job->vaultHost, job->applicationIdentifier));
   if (!job->result->ok()) {
     const std::string line = "lockvale-desktop: failed to build the configuration: " + job->result->error().text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -30,12 +36,13 @@ void* buildConfiguration(void* data) {
 
 }  // namespace
 
-std::shared_ptr<const AppConfig> buildConfigurationOnThread() {
+std::shared_ptr<const AppConfig> buildConfigurationOnThread(std::string_view vaultHost,
+                                                            std::string_view applicationIdentifier) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kConfigurationThreadStack);
 
-  ConfigurationJob job;
+  ConfigurationJob job{vaultHost, applicationIdentifier, std::nullopt};
   pthread_t thread;
   const int created = pthread_create(&thread, &attributes, buildConfiguration, &job);
   pthread_attr_destroy(&attributes);

@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "app/AppConfig.h"
+#include "app/BuildSettings.h"
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
 #include "app/Setup.h"
+#include "opener/DesktopHandOff.h"
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
 #include "webview/WebView.h"
@@ -43,10 +45,12 @@ int runProgram() {
   builder.plugin(openerPlugin());
   builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
 
-  config = buildConfigurationOnThread();
+  config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
 
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
+  // Nothing more reaches the desktop once the user chose Quit.
+  (*application)->addExitCleanup(opener::stopHandOffsToDesktop);
   (*application)->addExitCleanup(webview::shutdownWebViews);
   return (*application)->run();
 }

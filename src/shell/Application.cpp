@@ -86,13 +86,13 @@ void Application::notify(RunNotice notice) {
 }
 
 void Application::requestExit() {
-  const bool posted = loop_.post([this] { onExitRequested(); });
-  if (!posted) {
-    // The loop has ended: do its clean-up here and end at once, as the
-    // orderly exit would.
-    cleanUp();
-    endProcessNow(0);
-  }
+  if (loop_.post([this] { onExitRequested(); })) return;
+  // The loop no longer takes messages: its run is ending, and the main
+  // thread cleans up and ends the process with status 0 right after. Another
+  // thread must leave that to it rather than clean up alongside it.
+  if (!onMainThread()) return;
+  cleanUp();
+  endProcessNow(0);
 }
 
 int Application::run() {
@@ -124,12 +124,21 @@ void Application::onExitRequested() {
   loop_.quit();
 }
 
+void Application::hideAllWindows() {
+  for (const auto& [label, window] : windows_) gtk_widget_hide(GTK_WIDGET(window->gtkWindow()));
+  // The loop has ended: nothing else sends the requests to the display.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
 void Application::cleanUp() {
   if (cleanedUp_) return;
   cleanedUp_ = true;
   bridge_->events().offerAppEventAndWait("exit-requested", kExitListenerLimitMs);
   for (auto& icon : trayIcons_) icon->withdraw();
   bridge_->resources().clear();
+  // With the tray icon gone nothing on the screen may look alive while the
+  // clean-ups below (writing the web stores) take their time.
+  hideAllWindows();
   for (auto& cleanup : exitCleanups_) cleanup();
 }
 

@@ -116,8 +116,10 @@ class Application {
   void notify(RunNotice notice);
 
   // Posts an exit request to the loop; the exit happens after the current
-  // handler has returned. If the loop no longer takes messages, cleans up and
-  // ends the process at once with status 0.
+  // handler has returned. If the loop no longer takes messages, the exit is
+  // already under way: on the main thread this cleans up and ends the
+  // process at once with status 0; another thread returns and leaves it to
+  // the main thread.
   void requestExit();
 
   // Runs the loop: the ready notice runs the setup step once. Returns the
@@ -127,6 +129,8 @@ class Application {
  private:
   void onReady();
   void onExitRequested();
+  void hideAllWindows();
+  // Main thread only.
   void cleanUp();
 
   GObjectRef<GtkApplication> gtkApplication_;

@@ -151,6 +151,15 @@ void followWindowEvents(GtkWindow* raw, Window* window) {
   }
 }
 
+// A page that closes itself asks for the same as the close button. The view
+// is never destroyed for it: a hidden window keeps its page alive.
+// The view may outlive the window object, so it holds only a weak handle.
+void onViewClose(WebKitWebView*, gpointer data) {
+  if (auto window = static_cast<std::weak_ptr<Window>*>(data)->lock()) postEvent(*window, CloseRequested{});
+}
+
+void deleteWeakWindow(gpointer data, GClosure*) { delete static_cast<std::weak_ptr<Window>*>(data); }
+
 void onDestroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
   window->application().windowDestroyed(*window);
@@ -208,6 +217,12 @@ Result<void> Window::focus() {
     window.application_.loop().post([self] { gtk_window_present_with_time(self->gtkWindow(), GDK_CURRENT_TIME); });
   });
   return success();
+}
+
+void Window::attachWebView(WebKitWebView* view) {
+  webView_ = GObjectRef<WebKitWebView>::retain(view);
+  g_signal_connect_data(view, "close", G_CALLBACK(onViewClose), new std::weak_ptr<Window>(weak_from_this()),
+                        deleteWeakWindow, GConnectFlags{});
 }
 
 int Window::onEvent(WindowEventHandler handler) {

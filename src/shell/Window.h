@@ -46,7 +46,7 @@ class Window : public std::enable_shared_from_this<Window> {
   const std::string& label() const { return label_; }
   Application& application() const { return application_; }
   GtkWindow* gtkWindow() const { return gtkWindow_.get(); }
-  WebKitWebView* webView() const { return webView_; }
+  WebKitWebView* webView() const { return webView_.get(); }
 
   // Window operations follow the dispatch rule: requested on the main thread
   // they are carried out within the call, their GTK effect in a later loop
@@ -59,7 +59,9 @@ class Window : public std::enable_shared_from_this<Window> {
   int onEvent(WindowEventHandler handler);
 
   // Used by the shell while it builds and runs the window.
-  void attachWebView(WebKitWebView* view) { webView_ = view; }
+  // The view's own close request (a page calling window.close) is treated
+  // like the window's close button.
+  void attachWebView(WebKitWebView* view);
   void deliver(WindowEvent& event);
 
  private:
@@ -68,7 +70,9 @@ class Window : public std::enable_shared_from_this<Window> {
   Application& application_;
   std::string label_;
   GObjectRef<GtkWindow> gtkWindow_;
-  WebKitWebView* webView_ = nullptr;  // owned by the GTK window
+  // Held with a reference of its own so that it stays valid even if the
+  // widget is taken out of the window.
+  GObjectRef<WebKitWebView> webView_;
   // Handlers sit in a map keyed by subscription id; their call order is not
   // part of the contract.
   std::map<int, WindowEventHandler> handlers_;

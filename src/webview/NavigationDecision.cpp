@@ -2,12 +2,12 @@
 
 namespace lockvale::webview {
 
-NavigationVerdict judgeNavigation(const char* uri,
-                                  const std::function<bool(const url::Url&)>& navigation) {
+NavigationVerdict judgeNavigation(const char* uri, bool userGesture, const NavigationHandler& navigation) {
   if (!uri) return NavigationVerdict::EngineDefault;
   Result<url::Url> parsed = url::parse(uri);
-  if (!parsed || !navigation) return NavigationVerdict::Use;
-  return navigation(*parsed) ? NavigationVerdict::Use : NavigationVerdict::Ignore;
+  if (!parsed) return NavigationVerdict::Ignore;
+  if (!navigation) return NavigationVerdict::Use;
+  return navigation(*parsed, userGesture) ? NavigationVerdict::Use : NavigationVerdict::Ignore;
 }
 
 }  // namespace lockvale::webview

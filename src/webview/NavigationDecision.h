@@ -8,6 +8,11 @@
 
 namespace lockvale::webview {
 
+// Answers a navigation the engine is about to make: true = use, false =
+// ignore. `userGesture` tells whether the user's own input started it (a
+// click, a key), as opposed to a script, a frame, a redirect or a refresh.
+using NavigationHandler = std::function<bool(const url::Url& destination, bool userGesture)>;
+
 enum class NavigationVerdict {
   EngineDefault,  // leave the decision to the engine (the handler returns FALSE)
   Use,            // let the navigation proceed
@@ -15,9 +20,9 @@ enum class NavigationVerdict {
 };
 
 // `uri` is the request's URI, or null when the decision has no request or no
-// URI. An address that does not parse proceeds without asking `navigation`;
-// with no `navigation` handler every parsed address proceeds.
-NavigationVerdict judgeNavigation(const char* uri,
-                                  const std::function<bool(const url::Url&)>& navigation);
+// URI. The gate fails closed: an address that does not parse is refused
+// without asking `navigation`, as nothing can be said about where it leads.
+// With no `navigation` handler every parsed address proceeds.
+NavigationVerdict judgeNavigation(const char* uri, bool userGesture, const NavigationHandler& navigation);
 
 }  // namespace lockvale::webview

@@ -12,8 +12,8 @@ struct PageScript {
   std::string source;
   // URL patterns of the documents the engine injects it into (empty: all)
   // and of those it keeps it out of.
-  std::vector<std::string> allowList;
-  std::vector<std::string> blockList;
+  std::vector<std::string> allowList = {};
+  std::vector<std::string> blockList = {};
 };
 
 // A plugin's script runs inside its own function scope so that its top-level

@@ -12,6 +12,7 @@
 #include "base/Result.h"
 #include "shell/bridge/BridgeScript.h"
 #include "url/Url.h"
+#include "webview/NavigationDecision.h"
 #include "webview/PageScripts.h"
 
 namespace lockvale::shell {
@@ -24,10 +25,12 @@ enum class PageLoadEvent { Started, Finished };
 
 struct WebViewHandlers {
   // Navigation-action decisions whose URI parses: true = use, false = ignore.
-  std::function<bool(const url::Url&)> navigation;
+  NavigationHandler navigation;
   // A load committed (Started) or finished (Finished); only when the page's
   // URI parses.
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
+  // The view's web process ended without being asked to (crash, memory).
+  std::function<void(WebKitWebView*)> processTerminated;
 };
 
 struct WebViewRequest {

@@ -96,7 +96,7 @@ class WebViewTest : public testing::Test {
     r.label = "main";
     r.address = address;
     r.applicationIdentifier = "test.lockvale." + testName();
-    r.handlers.navigation = [this](const url::Url& destination) {
+    r.handlers.navigation = [this](const url::Url& destination, bool) {
       asked_.push_back(destination.href());
       return destination.hostname() != "refused.test";
     };

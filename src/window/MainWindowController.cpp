@@ -1,27 +1,68 @@
 #include "window/MainWindowController.h"
 
+#include <chrono>
 #include <memory>
+#include <string>
 
 #include "opener/DesktopHandOff.h"
 #include "shell/FatalStop.h"
 #include "webview/WebView.h"
 #include "window/DesktopHookScript.h"
 #include "window/NavigationPolicy.h"
+#include "window/ReloadNotice.h"
+#include "window/WebProcessRecovery.h"
 
 namespace lockvale::window {
 namespace {
 
+// Bringing the vault page back after its web process died.
+struct Recovery {
+  WebProcessRecovery plan;
+  ReloadNotice notice;
+};
+
+void restorePage(WebKitWebView* view, const std::string& address) {
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
+std::shared_ptr<Recovery> makeRecovery(const MainWindowSettings& settings) {
+  auto recovery = std::make_shared<Recovery>(Recovery{
+      WebProcessRecovery(settings.vaultHost, settings.vaultUrl), ReloadNotice(nullptr)});
+  std::weak_ptr<Recovery> weak = recovery;
+  recovery->notice = ReloadNotice([weak](GtkWidget* content) {
+    if (auto held = weak.lock(); held && WEBKIT_IS_WEB_VIEW(content)) {
+      restorePage(WEBKIT_WEB_VIEW(content), held->plan.pageToRestore());
+    }
+  });
+  return recovery;
+}
+
+void onProcessTerminated(Recovery& recovery, WebKitWebView* view) {
+  RecoveryStep step = recovery.plan.processTerminated(std::chrono::steady_clock::now());
+  if (step.action == RecoveryStep::Action::Reload) {
+    restorePage(view, step.address);
+  } else {
+    recovery.notice.show();
+  }
+}
+
 // After every finished load the hook script routes external link clicks and
 // window.open calls back through the navigation policy.
-void onPageLoad(WebKitWebView* view, const url::Url&, webview::PageLoadEvent event) {
+void onPageLoad(Recovery& recovery, WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
+  if (event == webview::PageLoadEvent::Started) recovery.plan.pageCommitted(address);
   if (event == webview::PageLoadEvent::Finished) evaluateDesktopHookScript(view);
 }
 
-webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings) {
+webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery) {
   auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
   webview::WebViewHandlers handlers;
-  handlers.navigation = [policy](const url::Url& destination) { return policy->decide(destination); };
-  handlers.pageLoad = onPageLoad;
+  handlers.navigation = [policy](const url::Url& destination, bool userGesture) {
+    return policy->decide(destination, userGesture);
+  };
+  handlers.pageLoad = [recovery](WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
+    onPageLoad(*recovery, view, address, event);
+  };
+  handlers.processTerminated = [recovery](WebKitWebView* view) { onProcessTerminated(*recovery, view); };
   return handlers;
 }
 
@@ -43,7 +84,8 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   request.label = kMainWindowLabel;
   request.address = address->href();
   request.applicationIdentifier = settings.applicationIdentifier;
-  request.handlers = makeHandlers(settings);
+  auto recovery = makeRecovery(settings);
+  request.handlers = makeHandlers(settings, recovery);
   request.pluginScripts = pluginPageScripts(application);
   request.bridge = &application.bridge();
   for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {
@@ -57,7 +99,9 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   description.innerHeight = kMainWindowHeight;
   description.resizable = true;
   description.centred = true;
-  description.createWebView = [request](GtkContainer* container) { return webview::createWebView(container, request); };
+  description.createWebView = [request, recovery](GtkContainer* container) {
+    return webview::createWebView(recovery->notice.install(container), request);
+  };
   return shell::createWindow(application, description);
 }
 

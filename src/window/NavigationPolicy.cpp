@@ -24,10 +24,10 @@ bool isDesktopHandOffScheme(std::string_view scheme) {
 NavigationPolicy::NavigationPolicy(std::string vaultHost, HandOff handOff)
     : vaultHost_(std::move(vaultHost)), handOff_(std::move(handOff)) {}
 
-bool NavigationPolicy::decide(const url::Url& destination) const {
+bool NavigationPolicy::decide(const url::Url& destination, bool userGesture) const {
   // hostname() is empty for a URL without a host, which the rule refuses.
   if (isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
-  if (isDesktopHandOffScheme(destination.scheme()) && handOff_) handOff_(destination.href());
+  if (isDesktopHandOffScheme(destination.scheme()) && handOff_) handOff_(destination.href(), userGesture);
   return false;
 }
 

@@ -24,13 +24,14 @@ bool isDesktopHandOffScheme(std::string_view scheme);
 
 class NavigationPolicy {
  public:
-  using HandOff = std::function<void(std::string address)>;
+  // `userGesture`: the user's own input started the navigation.
+  using HandOff = std::function<void(std::string address, bool userGesture)>;
 
   NavigationPolicy(std::string vaultHost, HandOff handOff);
 
   // True: the navigation proceeds in the window. False: it is refused, and
   // its serialised address has been handed off when the scheme allows.
-  bool decide(const url::Url& destination) const;
+  bool decide(const url::Url& destination, bool userGesture) const;
 
  private:
   std::string vaultHost_;

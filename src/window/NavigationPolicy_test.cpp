@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace lockvale::window {
 namespace {
@@ -63,17 +64,21 @@ class DecideTable : public ::testing::TestWithParam<DecideCase> {};
 
 TEST_P(DecideTable, VerdictAndHandOff) {
   const DecideCase& c = GetParam();
-  std::vector<std::string> handedOff;
-  const NavigationPolicy policy(kVaultHost,
-                                [&](std::string address) { handedOff.push_back(std::move(address)); });
   const Result<url::Url> destination = url::parse(c.address);
   ASSERT_TRUE(destination.ok()) << destination.error().text;
+  for (const bool userGesture : {false, true}) {
+    std::vector<std::pair<std::string, bool>> handedOff;
+    const NavigationPolicy policy(kVaultHost, [&](std::string address, bool gesture) {
+      handedOff.emplace_back(std::move(address), gesture);
+    });
 
-  EXPECT_EQ(policy.decide(*destination), c.proceeds) << c.address;
-  // At most one launch per decision, and exactly the serialised address.
-  std::vector<std::string> expected;
-  if (c.handedOff) expected.push_back(*c.handedOff);
-  EXPECT_EQ(handedOff, expected) << c.address;
+    EXPECT_EQ(policy.decide(*destination, userGesture), c.proceeds) << c.address;
+    // At most one launch per decision, exactly the serialised address, and
+    // whether the user started it, for the hand-off's rate limit.
+    std::vector<std::pair<std::string, bool>> expected;
+    if (c.handedOff) expected.emplace_back(*c.handedOff, userGesture);
+    EXPECT_EQ(handedOff, expected) << c.address;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,8 +1,6 @@
 """The main window as a user meets it: its title, size and place on the screen, the vault
 page in it, and the ways start-up ends early."""
 
-import os
-
 import pytest
 
 from harness.waiting import WaitTimeout, wait_until
@@ -78,23 +76,13 @@ class TestVaultPage:
         assert size == [INNER_WIDTH, INNER_HEIGHT]
 
 
-@pytest.fixture
-def bad_host_binary():
-    path = os.environ.get("LOCKVALE_BAD_HOST_BINARY")
-    if not path or not os.access(path, os.X_OK):
-        raise RuntimeError("LOCKVALE_BAD_HOST_BINARY (a build with the vault host \"bad host\") "
-                           f"is not an executable program: {path!r}; tests/e2e/run.sh builds it")
-    return path
-
-
 def _without_display(env):
     return {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
 
 
-# Start-ups that must end with a fatal stop before any window appears.
+# Start-ups that must end with a fatal stop before any window appears. (A vault host that
+# makes no URL cannot be built any more; the configuration thread's unit test covers it.)
 FAILED_STARTS = [
-    pytest.param("bad_host_binary", lambda env: env, "generated configuration context",
-                 id="vault-host-with-a-space"),
     pytest.param("binary", _without_display, "Failed to initialize gtk backend!",
                  id="no-display"),
 ]

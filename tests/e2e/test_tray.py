@@ -6,6 +6,7 @@ import os
 import signal
 import struct
 import subprocess
+import time
 import zlib
 from dataclasses import dataclass
 from pathlib import Path
@@ -251,6 +252,27 @@ class TestEnding:
         assert not program.icon.exists()
         tray_host.wait_until_gone(program.item)
 
+    def test_quit_hides_the_window_before_the_exit_writes_the_web_stores(
+            self, start_in_tray, tray_host):
+        program = start_in_tray()
+        assert program.window.is_mapped()
+
+        tray_host.click(program.item, "Quit")
+        # Writing the web stores at the exit takes most of a second: the window must be
+        # off the screen during it, not stay until the process is gone.
+        hidden_while_running = False
+        while program.process.alive():
+            try:
+                if not program.window.is_mapped() and program.process.alive():
+                    hidden_while_running = True
+                    break
+            except Exception:  # noqa: BLE001 - the window went with the process
+                break
+            time.sleep(0.01)
+
+        assert program.process.wait(EXIT_TIMEOUT) == 0, program.process.stderr()
+        assert hidden_while_running, "the window stayed on screen until the process ended"
+
     def test_sigterm_ends_it_without_clean_up(self, start_in_tray, tray_host):
         program = start_in_tray()
         os.kill(program.pid, signal.SIGTERM)
@@ -310,6 +332,32 @@ class TestCloseToTray:
             wait_until(window.is_viewable, 15, what="Show to map the window again")
 
         assert page_state(lockvale.driver)[0] == load_id
+
+    def test_page_closing_itself_hides_and_show_brings_the_same_page_back(
+            self, lockvale, tray_host, xscreen, world):
+        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
+        item = wait_for_item_of(tray_host, lockvale.pid)
+        driver = lockvale.driver
+        # A page may close itself only while its history has one entry: replace the
+        # start page with a fresh document of the same address.
+        old_load_id = page_state(driver)[0]
+        driver.execute_script("location.replace(location.href)")
+        wait_until(lambda: (s := page_state(driver))[0] and s[0] != old_load_id, 30,
+                   what="the replaced document to load")
+        load_id, counter_before = page_state(driver)
+        assert driver.execute_script("return history.length") == 1
+
+        driver.execute_script("window.close()")
+        wait_until(lambda: not window.is_mapped(), 15, what="window.close() to hide the window")
+        assert is_running(lockvale.pid)
+
+        tray_host.click(item, "Show Lockvale")
+        wait_until(window.is_viewable, 15, what="Show to map the window again")
+        assert xscreen.wait_for_window(lockvale.pid, title=TITLE).id == window.id
+        assert page_state(driver)[0] == load_id, "the same document, not a reload"
+        wait_until(lambda: page_state(driver)[1] > counter_before + 5, 15,
+                   what="the page's counter to keep counting")
+        assert driver.current_url == world.vault_start_page
 
     def test_show_raises_a_window_that_is_covered(self, start_in_tray, tray_host):
         program = start_in_tray()

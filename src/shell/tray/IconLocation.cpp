@@ -84,11 +84,10 @@ std::string iconFilePath(const IconDirectory& directory, std::string_view trayId
   return joinPath(directory.path, iconFileName(trayIdentifier));
 }
 
-Result<void> writeIconFile(const IconDirectory& directory, const std::string& path,
-                           std::span<const std::uint8_t> bytes) {
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
-  if (directory.sharedTempFallback) flags |= O_NOFOLLOW;
-  int fd = open(path.c_str(), flags, 0666);
+Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  // Never through a link at the icon's name, in either directory: the file
+  // is the program's own, and a link there can only be a trap.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0) return systemError("Failed to open the tray icon file", path, errno);
   Result<void> written = writeAll(fd, path, bytes);
   if (close(fd) != 0 && written.ok()) {

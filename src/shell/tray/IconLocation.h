@@ -3,7 +3,8 @@
 //
 // With an absolute XDG_RUNTIME_DIR the icons go to a fixed subdirectory of
 // it: that directory is private to the user already, so the subdirectory is
-// made with 0777 and the file with 0666 (both before the umask).
+// made with 0777 and the file with 0666 (both before the umask). The file is
+// still never written through a symbolic link at its name.
 //
 // Without one, the system temp directory is shared with other users, who
 // could pre-create a fixed-name directory there or plant a symbolic link at
@@ -49,8 +50,7 @@ std::string iconFileName(std::string_view trayIdentifier);
 std::string iconFilePath(const IconDirectory& directory, std::string_view trayIdentifier);
 
 // Creates or truncates the file (0666 before the umask) and writes `bytes`.
-// In the fallback directory a symbolic link at `path` is refused.
-Result<void> writeIconFile(const IconDirectory& directory, const std::string& path,
-                           std::span<const std::uint8_t> bytes);
+// A symbolic link at `path` is refused, in either directory.
+Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace lockvale::shell

@@ -95,7 +95,7 @@ TEST_F(IconLocationOnDisk, RuntimeSubdirectoryIsCreatedWithParentsOpenToTheUmask
   EXPECT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
 
   std::string path = iconFilePath(directory, "1-1");
-  ASSERT_TRUE(writeIconFile(directory, path, bytes_).ok());
+  ASSERT_TRUE(writeIconFile(path, bytes_).ok());
   EXPECT_EQ(modeOf(path), mode_t{0666});
   EXPECT_EQ(contentsOf(path), std::string("PNG\0\1\2", 6));
 }
@@ -157,18 +157,21 @@ TEST_F(IconLocationOnDisk, FallbackRefusesWhatIsNotTheUsersOwnRealDirectory) {
   }
 }
 
-TEST_F(IconLocationOnDisk, FallbackIconFileRefusesASymbolicLinkAndLeavesItsTargetAlone) {
-  IconDirectory directory = fallback();
-  ASSERT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
-  std::string victim = root_ + "/victim";
-  writeText(victim, "precious");
-  std::string path = iconFilePath(directory, "9-1");
-  ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+TEST_F(IconLocationOnDisk, IconFileRefusesASymbolicLinkAndLeavesItsTargetAlone) {
+  for (const IconDirectory& directory :
+       {fallback(), chooseIconDirectory(root_ + "/run", "/unused", geteuid())}) {
+    SCOPED_TRACE(directory.path);
+    ASSERT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
+    std::string victim = root_ + "/victim";
+    writeText(victim, "precious");
+    std::string path = iconFilePath(directory, "9-1");
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
 
-  Result<void> written = writeIconFile(directory, path, bytes_);
-  ASSERT_FALSE(written.ok());
-  EXPECT_NE(written.error().text.find(path), std::string::npos) << written.error().text;
-  EXPECT_EQ(contentsOf(victim), "precious");
+    Result<void> written = writeIconFile(path, bytes_);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().text.find(path), std::string::npos) << written.error().text;
+    EXPECT_EQ(contentsOf(victim), "precious");
+  }
 }
 
 TEST_F(IconLocationOnDisk, IconFileIsTruncatedWhenRewritten) {
@@ -178,7 +181,7 @@ TEST_F(IconLocationOnDisk, IconFileIsTruncatedWhenRewritten) {
     ASSERT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
     std::string path = iconFilePath(directory, "3-1");
     writeText(path, std::string(100, 'x'));
-    ASSERT_TRUE(writeIconFile(directory, path, bytes_).ok());
+    ASSERT_TRUE(writeIconFile(path, bytes_).ok());
     EXPECT_EQ(contentsOf(path), std::string("PNG\0\1\2", 6));
   }
 }
@@ -186,7 +189,7 @@ TEST_F(IconLocationOnDisk, IconFileIsTruncatedWhenRewritten) {
 TEST_F(IconLocationOnDisk, IconFileInAMissingDirectoryIsAnError) {
   IconDirectory directory = fallback();  // never prepared
   std::string path = iconFilePath(directory, "4-1");
-  Result<void> written = writeIconFile(directory, path, bytes_);
+  Result<void> written = writeIconFile(path, bytes_);
   ASSERT_FALSE(written.ok());
   EXPECT_NE(written.error().text.find(path), std::string::npos) << written.error().text;
 }

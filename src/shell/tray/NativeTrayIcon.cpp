@@ -15,11 +15,10 @@ IconDirectory iconDirectoryForThisUser() {
   return chooseIconDirectory(runtime, g_get_tmp_dir(), geteuid());
 }
 
-Result<void> writeIcon(const IconDirectory& directory, const std::string& path,
-                       const RgbaImage& image) {
+Result<void> writeIcon(const std::string& path, const RgbaImage& image) {
   Result<std::vector<std::uint8_t>> png = encodePng(image);
   if (!png) return png.error();
-  return writeIconFile(directory, path, *png);
+  return writeIconFile(path, *png);
 }
 
 // The indicator library talks to the host over the session bus; holding the
@@ -58,7 +57,7 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
   }
   std::string iconPath = iconFilePath(directory, spec.identifier);
   if (spec.image) {
-    if (Result<void> written = writeIcon(directory, iconPath, *spec.image); !written) {
+    if (Result<void> written = writeIcon(iconPath, *spec.image); !written) {
       return written.error();
     }
   }
