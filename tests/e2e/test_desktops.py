@@ -139,7 +139,7 @@ def assert_hidden_to_tray(program, tray_host):
     assert program.session.pid and os.path.exists(f"/proc/{program.session.pid}")
     assert tray_host.properties(program.item)["Status"] == "Active"
     assert program.item in tray_host.items(), "the tray icon stays"
-    assert program.screen.active_window_id() != program.window.id
+    wait_until(lambda: not program.is_active(), 15, what="the hidden window to lose the focus")
 
 
 def assert_same_page_back(program, before, world):
@@ -151,10 +151,10 @@ def assert_same_page_back(program, before, world):
 
 def minimise(program):
     program.screen.request_minimise(program.window)
-    wait_until(lambda: program.window.wm_state() == "iconic", 15,
-               what="openbox to minimise the window")
-    assert "HIDDEN" in program.window.net_wm_state()
-    assert not program.is_active()
+    # openbox updates WM_STATE, _NET_WM_STATE and the focus one after the other.
+    wait_until(lambda: program.window.wm_state() == "iconic"
+               and "HIDDEN" in program.window.net_wm_state() and not program.is_active(),
+               15, what="openbox to minimise the window and take the focus from it")
 
 
 def wait_shown_again(program):
@@ -177,7 +177,8 @@ class TestWindowManager:
         close(program.screen, program.window, world.display)
         wait_hidden(program)
         assert_hidden_to_tray(program, tray_host)
-        assert program.screen.active_window_id() == other_client.id
+        wait_until(lambda: program.screen.active_window_id() == other_client.id, 15,
+                   what="the other program's window to get the focus back")
 
         tray_host.click(program.item, "Show Lockvale")
 
@@ -217,15 +218,15 @@ class TestWindowManager:
         program = managed
         before = page_state(program.driver)
         minimise(program)
-        shown_marker = wait_for_item_of(tray_host, program.session.pid)
 
-        tray_host.click(shown_marker, "Show Lockvale")
-        # Show's work is done once the click is answered and the loop has turned: a
-        # round trip through the page proves the program's main loop has run since.
-        assert_same_page_back(program, before, world)
+        tray_host.click(program.item, "Show Lockvale")
+
+        # Show makes a visible window visible, which changes nothing, and its focus step
+        # leaves a minimised window alone: give it time to do anything else.
         with pytest.raises(WaitTimeout):
             wait_until(lambda: program.window.wm_state() != "iconic" or program.is_active(),
                        3, what="the minimised window to come back")
+        assert_same_page_back(program, before, world)
         assert "HIDDEN" in program.window.net_wm_state()
 
     # Maximising from the page (the window/toggle_maximize page command) belongs here once
