@@ -15,6 +15,7 @@ from harness import xwin
 from harness.desktops import (Rect, WindowManager, Weston, XServer, click, cover_view,
                               luminance, uncover_view, wait_for_covered_view,
                               wait_for_painted_page)
+from harness.processes import is_running
 from harness.waiting import WaitTimeout, wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -108,18 +109,11 @@ def other_client(window_manager, world, xscreen):
     client.close()
 
 
-def stacking_order(screen):
-    """_NET_CLIENT_LIST_STACKING: managed client windows from bottom to top."""
-    reply = screen.root.get_full_property(screen._d.intern_atom("_NET_CLIENT_LIST_STACKING"),
-                                          X.AnyPropertyType)
-    return [int(v) for v in reply.value] if reply is not None else []
-
-
 def press_close_button(screen, window, display_name):
     """Clicks the close button at the right end of openbox's title bar (title layout
     NLIMC: close is the last button), as the user does."""
     g = window.geometry()
-    left, right, top, _bottom = window.frame_extents()
+    _left, right, top, _bottom = window.frame_extents()
     # The title bar is the frame's top part; its buttons are squares of about its height,
     # inset by the frame's border. Aim at the middle of the last one.
     click(display_name, g.x + g.width + right - top // 2 - 1, g.y - top // 2)
@@ -136,7 +130,7 @@ def wait_hidden(program):
 
 
 def assert_hidden_to_tray(program, tray_host):
-    assert program.session.pid and os.path.exists(f"/proc/{program.session.pid}")
+    assert is_running(program.session.pid)
     assert tray_host.properties(program.item)["Status"] == "Active"
     assert program.item in tray_host.items(), "the tray icon stays"
     wait_until(lambda: not program.is_active(), 15, what="the hidden window to lose the focus")
@@ -185,7 +179,7 @@ class TestWindowManager:
         wait_until(lambda: program.window.wm_state() == "normal"
                    and program.window.is_viewable(), 15, what="Show to bring the window back")
         wait_until(program.is_active, 15, what="the shown window to get the focus")
-        order = stacking_order(program.screen)
+        order = program.screen.client_stacking()
         assert order.index(program.window.id) > order.index(other_client.id), "raised"
         assert_same_page_back(program, before, world)
         assert server_log.requests(since=since, host=world.vault_host) == []
@@ -200,9 +194,7 @@ class TestWindowManager:
 
         # A minimised window has no title bar on the screen: a task bar closes it.
         close_through_task_bar(program.screen, program.window, world.display)
-        wait_until(lambda: program.window.wm_state() in (None, "withdrawn"), 15,
-                   what="the minimised window to be hidden")
-        assert not program.window.is_mapped()
+        wait_hidden(program)
         assert_hidden_to_tray(program, tray_host)
 
         tray_host.click(program.item, "Show Lockvale")

@@ -135,6 +135,12 @@ class XScreen:
                                             Xatom.WINDOW)
         return int(reply.value[0]) if reply is not None and len(reply.value) else None
 
+    def client_stacking(self):
+        """_NET_CLIENT_LIST_STACKING: the managed client windows from bottom to top."""
+        reply = self.root.get_full_property(
+            self._d.intern_atom("_NET_CLIENT_LIST_STACKING"), Xatom.WINDOW)
+        return [int(v) for v in reply.value] if reply is not None else []
+
     def window_manager_name(self):
         """The _NET_WM_NAME of the EWMH window manager's check window, or None."""
         reply = self.root.get_full_property(
