@@ -13,7 +13,7 @@ packages=(
   # end-to-end harness
   xvfb xauth webkit2gtk-driver python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi
   python3-dbus python3-xlib gir1.2-glib-2.0 dbus dbus-x11 xdotool x11-utils imagemagick openssl
-  openbox
+  openbox weston
   iproute2 util-linux procps ca-certificates
   # packaging checks
   desktop-file-utils appstream lintian rpm dpkg-dev file

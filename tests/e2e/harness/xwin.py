@@ -2,7 +2,9 @@
 
 With no window manager on the Xvfb screen, a top-level window is a direct child of the
 root window, its geometry is exactly what the program asked for, and a close request is
-the WM_DELETE_WINDOW client message that a window manager would send."""
+the WM_DELETE_WINDOW client message that a window manager would send. With a window
+manager (harness.desktops.WindowManager) the window sits in the manager's frame, and the
+requests that a task bar or pager makes go to the root window (the EWMH messages below)."""
 
 import os
 import subprocess
@@ -77,6 +79,27 @@ class XWindow:
             i += 2 + w * h
         return sizes
 
+    def wm_state(self):
+        """ICCCM WM_STATE as a window manager keeps it: "normal", "iconic", "withdrawn", or
+        None while no window manager has managed the window."""
+        atom = self._atom("WM_STATE")
+        reply = self.window.get_full_property(atom, atom)
+        if reply is None or not len(reply.value):
+            return None
+        return {0: "withdrawn", 1: "normal", 3: "iconic"}.get(int(reply.value[0]),
+                                                             str(reply.value[0]))
+
+    def net_wm_state(self):
+        """The _NET_WM_STATE atoms (without the prefix), e.g. {"HIDDEN", "MAXIMIZED_VERT"}."""
+        value = self._property("_NET_WM_STATE", Xatom.ATOM)
+        names = [self._d.get_atom_name(a) for a in (value if value is not None else [])]
+        return {n.removeprefix("_NET_WM_STATE_") for n in names}
+
+    def frame_extents(self):
+        """(left, right, top, bottom) of the window manager's frame, or None without one."""
+        value = self._property("_NET_FRAME_EXTENTS", Xatom.CARDINAL)
+        return tuple(int(v) for v in value) if value is not None and len(value) == 4 else None
+
     def request_close(self):
         """Sends WM_DELETE_WINDOW, as a window manager does when the user closes a window."""
         message = protocol.event.ClientMessage(
@@ -105,6 +128,48 @@ class XScreen:
     def size(self):
         s = self._d.screen()
         return s.width_in_pixels, s.height_in_pixels
+
+    def active_window_id(self):
+        """_NET_ACTIVE_WINDOW on the root: the client window the window manager focused."""
+        reply = self.root.get_full_property(self._d.intern_atom("_NET_ACTIVE_WINDOW"),
+                                            Xatom.WINDOW)
+        return int(reply.value[0]) if reply is not None and len(reply.value) else None
+
+    def client_stacking(self):
+        """_NET_CLIENT_LIST_STACKING: the managed client windows from bottom to top."""
+        reply = self.root.get_full_property(
+            self._d.intern_atom("_NET_CLIENT_LIST_STACKING"), Xatom.WINDOW)
+        return [int(v) for v in reply.value] if reply is not None else []
+
+    def window_manager_name(self):
+        """The _NET_WM_NAME of the EWMH window manager's check window, or None."""
+        reply = self.root.get_full_property(
+            self._d.intern_atom("_NET_SUPPORTING_WM_CHECK"), Xatom.WINDOW)
+        if reply is None or not len(reply.value):
+            return None
+        check = self._d.create_resource_object("window", int(reply.value[0]))
+        try:
+            return XWindow(self._d, check).title()
+        except error.XError:
+            return None
+
+    def _message_to_root(self, xwindow, kind, values):
+        message = protocol.event.ClientMessage(
+            window=xwindow.window, client_type=self._d.intern_atom(kind),
+            data=(32, (list(values) + [0] * 5)[:5]))
+        self.root.send_event(message, event_mask=X.SubstructureRedirectMask
+                             | X.SubstructureNotifyMask)
+        self._d.flush()
+
+    def request_minimise(self, xwindow):
+        """Asks the window manager to iconify the window (ICCCM WM_CHANGE_STATE), as a
+        minimise button or a task bar does."""
+        self._message_to_root(xwindow, "WM_CHANGE_STATE", [3])  # 3: IconicState
+
+    def request_close_through_manager(self, xwindow):
+        """_NET_CLOSE_WINDOW, a task bar's close: the window manager then sends the window
+        WM_DELETE_WINDOW itself. Source 2 is a pager or task bar."""
+        self._message_to_root(xwindow, "_NET_CLOSE_WINDOW", [X.CurrentTime, 2])
 
     def _all_windows(self):
         pending, found = [self.root], []
