@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Prints the table of the startup and memory benchmark from the phases' JSON files.
+
+  report.py PHASE_JSON...
+
+For every figure: median, min and max of the program and of the reference, and the
+ratio of the medians (program / reference)."""
+
+import json
+import statistics
+import sys
+
+MIB = 1024.0
+
+
+def startup_rows(phase, label):
+    yield (f"startup, exec -> load event ({label}), ms", 1000.0,
+           lambda r: r["startup_s"])
+    for key, what in (("exec_to_navigation_start_s", "exec -> page navigationStart"),
+                      ("responseStart", "navigationStart -> responseStart"),
+                      ("loadEventStart", "navigationStart -> loadEventStart")):
+        yield (f"  of which {what} ({label}), ms", 1000.0,
+               lambda r, key=key: r["page"].get(key))
+
+
+def memory_rows():
+    for moment, title in (("memory_at_load", "at load"), ("memory_after_10s", "load + 10 s")):
+        for kind in ("pss", "rss"):
+            yield (f"{kind.upper()} of the process tree, {title}, MiB", 1.0 / MIB,
+                   lambda r, m=moment, k=kind: r[m][f"{k}_kib"] if m in r else None)
+
+
+def summary(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return statistics.median(values), min(values), max(values)
+
+
+def cell(stats, scale):
+    if stats is None:
+        return f"{'-':>8} {'-':>8} {'-':>8}"
+    return " ".join(f"{v * scale:8.1f}" for v in stats)
+
+
+def print_table(rows):
+    header = f"{'figure':58} | {'program: median':>15} {'min':>8} {'max':>8} | " \
+             f"{'reference: median':>17} {'min':>8} {'max':>8} | {'ratio':>6}"
+    print(header)
+    print("-" * len(header))
+    for title, program, reference, scale in rows:
+        ratio = f"{program[0] / reference[0]:6.2f}" if program and reference and reference[0] else f"{'-':>6}"
+        print(f"{title:58} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
+
+
+def main(paths):
+    phases = [json.load(open(p)) for p in paths]
+    rows = []
+    for phase in phases:
+        starts = phase["starts"]
+        label = phase["phase"]
+        generators = list(startup_rows(phase, label))
+        if "memory_at_load" in starts["program"][0]:
+            generators += list(memory_rows())
+        for title, scale, pick in generators:
+            rows.append((title, summary(map(pick, starts["program"])),
+                         summary(map(pick, starts["reference"])), scale))
+    for phase in phases:
+        for key, what in (("tick_s", "next timer tick"), ("reply_s", "fragment navigation behind it")):
+            if "navigation" in phase:
+                rows.append((f"refused navigation, launcher hangs 10 s: {what}, ms",
+                             summary(r[key] for r in phase["navigation"]), None, 1000.0))
+    print_table(rows)
+    for phase in phases:
+        if "idle_tray" in phase:
+            idle = phase["idle_tray"]
+            print(f"\nprogram idle in the tray for {idle['minutes']:g} min: PSS "
+                  f"{idle['memory_at_load']['pss_kib'] / MIB:.1f} -> {idle['memory_idle']['pss_kib'] / MIB:.1f} MiB, RSS "
+                  f"{idle['memory_at_load']['rss_kib'] / MIB:.1f} -> {idle['memory_idle']['rss_kib'] / MIB:.1f} MiB")
+    for phase in phases:
+        for name, events in phase.get("trace", {}).items():
+            print(f"\nstart-up steps of the {name} ({phase['phase']}), ms after exec: median [min, max]")
+            for event, offsets in sorted(events.items(), key=lambda item: statistics.median(item[1])):
+                print(f"  {statistics.median(offsets):8.1f} [{min(offsets):7.1f}, {max(offsets):7.1f}]  {event}")
+    for phase in phases:
+        first = phase["starts"]["program"][0]
+        if "memory_at_load" in first:
+            print(f"\nper executable at load, first timed round ({phase['phase']}), RSS / PSS MiB:")
+            for name in ("program", "reference"):
+                parts = phase["starts"][name][0]["memory_at_load"]["processes"]
+                text = ", ".join(f"{exe} {rss / MIB:.0f}/{pss / MIB:.0f}" for exe, (rss, pss) in sorted(parts.items()))
+                print(f"  {name:9}: {text}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])
