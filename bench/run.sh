@@ -46,7 +46,7 @@ build_programs() {
 make_site() {
   local site=$1
   cp -r "$repo/tests/e2e/sample-vault/." "$site/"
-  cp "$here/startup/bench-probe.js" "$site/vault/"
+  cp "$here/startup/bench-probe.js" "$here/startup/bench-after.html" "$site/vault/"
   sed -i 's|<script src="page-life.js"></script>|&\n<script src="bench-probe.js"></script>|' "$site/vault/index.html"
   grep -q bench-probe.js "$site/vault/index.html" || { echo "run.sh: could not add the probe to the page" >&2; exit 2; }
 }

@@ -10,8 +10,10 @@ in each round, after one untimed warm-up start of each) and writes what it saw a
   memory     RSS and PSS summed over the process tree (UI, web and network processes),
              from /proc/PID/smaps_rollup, at the load event and 10 s after it.
   navigation (program only) a refused navigation while the launcher hangs for 10 s:
-             the page's own times to the next timer tick and to a fragment navigation
-             queued behind it.
+             the page's own times to the next timer tick and to the script of a vault
+             page navigated to behind it; the same vault navigation alone as baseline;
+             and one control run in which the program's process is stopped for 2 s
+             while the page navigates (the probe must see that).
 
 The program runs with an indicator host on the session bus and without
 LOCKVALE_AUTOMATION; each program keeps one data directory for all its starts, so every
@@ -21,6 +23,7 @@ timed start is a start with existing data.
 import argparse
 import json
 import os
+import signal
 import sys
 import time
 import urllib.parse
@@ -41,6 +44,7 @@ NAVIGATION_REPORT = "/__bench/navigation"
 SETTLE_AFTER_LOAD_S = 10.0
 LAUNCHER_HANG_S = 10.0
 START_TIMEOUT_S = 60
+CONTROL_STOP_S = 2.0
 
 
 def memory_of_tree(root_pid):
@@ -96,8 +100,13 @@ class Subject:
 
 
 def stop(running):
+    """Kills the program's process tree and waits until all of it is gone: pages that the
+    old processes still share would lower the next start's PSS."""
+    tree = [running.pid] + processes.descendants_of(running.pid)
     processes.kill_tree(running.pid)
     running.kill()
+    wait_until(lambda: not any(processes.is_running(pid) for pid in tree), 20,
+               what=f"the processes {tree} to end")
     # The server's side of the old connections closes before the next start.
     time.sleep(0.5)
 
@@ -152,29 +161,49 @@ def timed_starts(subjects, log, path_value, runs, with_memory):
     return results
 
 
+def one_refused_navigation(product, log, launchers, path_value, ui_stop_s, refused=True):
+    """The page's times for one refused navigation. With ui_stop_s, the program's own
+    process is stopped for that long while the page navigates: a control that shows the
+    probe does wait for the program's decision."""
+    calls_before = len(launchers.calls())
+    since = log.mark()
+    running = product.start(path_value)
+    try:
+        if ui_stop_s:
+            wait_for_report(log, LOAD_REPORT, since, START_TIMEOUT_S, running)
+            os.kill(running.pid, signal.SIGSTOP)
+            time.sleep(ui_stop_s)
+            os.kill(running.pid, signal.SIGCONT)
+        entry = wait_for_report(log, NAVIGATION_REPORT, since, START_TIMEOUT_S, running)
+        reply = query_of(entry)
+        result = {"tick_s": float(reply["tick"]) / 1000.0, "reply_s": float(reply["reply"]) / 1000.0}
+        if refused:
+            launched = launchers.wait_for_calls(calls_before + 1, timeout=LAUNCHER_HANG_S)
+            result["launcher_args"] = launched[-1]["args"]
+        return result
+    finally:
+        stop(running)
+
+
 def refused_navigation(product, log, site_vault_dir, world, scratch, runs):
+    """Refused navigations while the launcher hangs, the same page without the refused
+    navigation (baseline; alternated with them), then one control run."""
     launchers = StubLaunchers(os.path.join(scratch, "hanging-launchers"), sleep=LAUNCHER_HANG_S)
     mode_file = os.path.join(site_vault_dir, "bench-mode.json")
     target = f"https://{world.elsewhere_host}/page"
-    with open(mode_file, "w") as mode:
-        json.dump({"navigate": target}, mode)
-    results = []
+    cases = [("hanging_launcher", target, 0), ("baseline_no_refusal", None, 0)] * runs
+    # The control's page waits until the runner has surely stopped the program.
+    cases.append(("control_ui_stopped", target, CONTROL_STOP_S))
+    results = {}
     try:
-        for round_number in range(runs):
-            calls_before = len(launchers.calls())
-            since = log.mark()
-            running = product.start(launchers.path_with_stubs())
-            try:
-                entry = wait_for_report(log, NAVIGATION_REPORT, since, START_TIMEOUT_S, running)
-                reply = query_of(entry)
-                launched = launchers.wait_for_calls(calls_before + 1, timeout=LAUNCHER_HANG_S)
-                results.append({"tick_s": float(reply["tick"]) / 1000.0,
-                                "reply_s": float(reply["reply"]) / 1000.0,
-                                "launcher_args": launched[-1]["args"]})
-                print(f"  navigation round {round_number + 1}: tick {reply['tick']} ms, "
-                      f"fragment reply {reply['reply']} ms", file=sys.stderr, flush=True)
-            finally:
-                stop(running)
+        for case, address, ui_stop_s in cases:
+            with open(mode_file, "w") as mode:
+                json.dump({"navigate": address, "delay_ms": 500 if ui_stop_s else 0}, mode)
+            result = one_refused_navigation(product, log, launchers, launchers.path_with_stubs(),
+                                            ui_stop_s, refused=address is not None)
+            results.setdefault(case, []).append(result)
+            print(f"  navigation, {case}: tick {result['tick_s'] * 1000:.0f} ms, "
+                  f"next page {result['reply_s'] * 1000:.0f} ms", file=sys.stderr, flush=True)
     finally:
         os.unlink(mode_file)
     return results

@@ -13,14 +13,9 @@ import sys
 MIB = 1024.0
 
 
-def startup_rows(phase, label):
+def startup_rows(label):
     yield (f"startup, exec -> load event ({label}), ms", 1000.0,
            lambda r: r["startup_s"])
-    for key, what in (("exec_to_navigation_start_s", "exec -> page navigationStart"),
-                      ("responseStart", "navigationStart -> responseStart"),
-                      ("loadEventStart", "navigationStart -> loadEventStart")):
-        yield (f"  of which {what} ({label}), ms", 1000.0,
-               lambda r, key=key: r["page"].get(key))
 
 
 def memory_rows():
@@ -44,13 +39,13 @@ def cell(stats, scale):
 
 
 def print_table(rows):
-    header = f"{'figure':58} | {'program: median':>15} {'min':>8} {'max':>8} | " \
+    header = f"{'figure':74} | {'program: median':>15} {'min':>8} {'max':>8} | " \
              f"{'reference: median':>17} {'min':>8} {'max':>8} | {'ratio':>6}"
     print(header)
     print("-" * len(header))
     for title, program, reference, scale in rows:
         ratio = f"{program[0] / reference[0]:6.2f}" if program and reference and reference[0] else f"{'-':>6}"
-        print(f"{title:58} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
+        print(f"{title:74} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
 
 
 def main(paths):
@@ -59,17 +54,21 @@ def main(paths):
     for phase in phases:
         starts = phase["starts"]
         label = phase["phase"]
-        generators = list(startup_rows(phase, label))
+        generators = list(startup_rows(label))
         if "memory_at_load" in starts["program"][0]:
             generators += list(memory_rows())
         for title, scale, pick in generators:
             rows.append((title, summary(map(pick, starts["program"])),
                          summary(map(pick, starts["reference"])), scale))
     for phase in phases:
-        for key, what in (("tick_s", "next timer tick"), ("reply_s", "fragment navigation behind it")):
-            if "navigation" in phase:
-                rows.append((f"refused navigation, launcher hangs 10 s: {what}, ms",
-                             summary(r[key] for r in phase["navigation"]), None, 1000.0))
+        navigation = phase.get("navigation", {})
+        for case, title in (("hanging_launcher", "refused, launcher hangs 10 s"),
+                            ("baseline_no_refusal", "baseline, no refused nav."),
+                            ("control_ui_stopped", "control: program stopped 2 s")):
+            for key, what in (("tick_s", "next timer tick"), ("reply_s", "vault page behind it")):
+                if navigation.get(case):
+                    rows.append((f"navigation, {title}: {what}, ms",
+                                 summary(r[key] for r in navigation[case]), None, 1000.0))
     print_table(rows)
     for phase in phases:
         if "idle_tray" in phase:
