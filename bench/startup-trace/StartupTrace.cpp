@@ -81,6 +81,29 @@ WebKitWebContext* webkit_web_context_new_with_website_data_manager(WebKitWebsite
   return context;
 }
 
+void webkit_cookie_manager_set_persistent_storage(WebKitCookieManager* manager, const char* filename,
+                                                  WebKitCookiePersistentStorage storage) {
+  trace("cookie-storage", "begin");
+  next<decltype(&webkit_cookie_manager_set_persistent_storage)>("webkit_cookie_manager_set_persistent_storage")(
+      manager, filename, storage);
+  trace("cookie-storage", "end");
+}
+
+WebKitSettings* webkit_settings_new() {
+  trace("web-settings-new");
+  return next<decltype(&webkit_settings_new)>("webkit_settings_new")();
+}
+
+WebKitUserContentManager* webkit_user_content_manager_new() {
+  trace("user-content-manager-new");
+  return next<decltype(&webkit_user_content_manager_new)>("webkit_user_content_manager_new")();
+}
+
+GtkWidget* gtk_window_new(GtkWindowType type) {
+  trace("gtk-window-new");
+  return next<decltype(&gtk_window_new)>("gtk_window_new")(type);
+}
+
 void webkit_web_view_load_uri(WebKitWebView* view, const char* uri) {
   trace("load-uri", uri);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
