@@ -48,6 +48,45 @@ def print_table(rows):
         print(f"{title:74} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
 
 
+# The start-up split into steps that both programs take, between traced events; "exec"
+# is the runner's clock reading before it started the program.
+TRACE_STEPS = (
+    ("exec", "preload-constructor", "loading and linking the libraries"),
+    ("preload-constructor", "gtk-init begin", "own code before GTK"),
+    ("gtk-init begin", "gtk-init end", "GTK initialisation"),
+    ("gtk-init end", "web-context-new begin", "between GTK and the web context"),
+    ("web-context-new begin", "web-context-new end", "creating the web context"),
+    ("web-context-new end", "load-uri https://vault.lockvale.test/", "web context -> load_uri"),
+    ("load-uri https://vault.lockvale.test/", "load-changed started", "load_uri -> load started (web process start)"),
+    ("load-changed started", "load-changed committed", "load started -> committed"),
+    ("load-changed committed", "server: load report", "committed -> load event seen by the server"),
+)
+
+
+def step_durations(events, start, end):
+    """Per run end - start, for the runs that have both events."""
+    starts = [0.0] * len(events[end]) if start == "exec" else events.get(start, [])
+    return [b - a for a, b in zip(starts, events.get(end, []))]
+
+
+def intervals_of_trace(phase):
+    """Median [min, max] of each start-up step over the phase's traced runs."""
+    print(f"\nstart-up steps ({phase['phase']}, traced runs), ms: median [min, max]")
+    print(f"  {'step':48} {'program':>24} {'reference':>24}  ratio")
+    for start, end, title in TRACE_STEPS:
+        cells, medians = [], []
+        for name in ("program", "reference"):
+            values = step_durations(phase["trace"][name], start, end)
+            if values:
+                medians.append(statistics.median(values))
+                cells.append(f"{medians[-1]:7.1f} [{min(values):6.1f}, {max(values):6.1f}]")
+            else:
+                medians.append(None)
+                cells.append("-")
+        ratio = f"{medians[0] / medians[1]:5.2f}" if None not in medians and medians[1] > 0 else "    -"
+        print(f"  {title:48} {cells[0]:>24} {cells[1]:>24}  {ratio}")
+
+
 def main(paths):
     phases = [json.load(open(p)) for p in paths]
     rows = []
@@ -76,6 +115,9 @@ def main(paths):
             print(f"\nprogram idle in the tray for {idle['minutes']:g} min: PSS "
                   f"{idle['memory_at_load']['pss_kib'] / MIB:.1f} -> {idle['memory_idle']['pss_kib'] / MIB:.1f} MiB, RSS "
                   f"{idle['memory_at_load']['rss_kib'] / MIB:.1f} -> {idle['memory_idle']['rss_kib'] / MIB:.1f} MiB")
+    for phase in phases:
+        if "trace" in phase:
+            intervals_of_trace(phase)
     for phase in phases:
         for name, events in phase.get("trace", {}).items():
             print(f"\nstart-up steps of the {name} ({phase['phase']}), ms after exec: median [min, max]")
