@@ -210,12 +210,12 @@ def refused_navigation(product, log, site_vault_dir, world, scratch, runs):
 
 
 def traced_starts(subjects, log, path_value, runs, library, scratch):
-    """Start-up steps of each program, from the preloaded tracing library: for every event,
-    its offsets from exec in ms (one per run), plus the load event as the server saw it."""
-    timelines = {}
-    for subject in subjects:
-        events = {}
-        for run in range(runs):
+    """Start-up steps of each program (alternated as in timed_starts), from the preloaded
+    tracing library: for every event, its offset from exec in ms of its first occurrence
+    in each run (None if it did not occur), plus the load event as the server saw it."""
+    per_run = {subject.name: [] for subject in subjects}
+    for run in range(runs):
+        for subject in (subjects if run % 2 == 0 else list(reversed(subjects))):
             trace_path = os.path.join(scratch, f"trace-{subject.name}-{run}.txt")
             subject.extra_env = {"LD_PRELOAD": library, "LV_STARTUP_TRACE": trace_path}
             since = log.mark()
@@ -226,14 +226,17 @@ def traced_starts(subjects, log, path_value, runs, library, scratch):
             finally:
                 stop(running)
                 subject.extra_env = {}
-            seen = {"server: load report": [(entry["monotonic"] - exec_monotonic) * 1000.0]}
+            seen = {"server: load report": (entry["monotonic"] - exec_monotonic) * 1000.0}
             with open(trace_path) as trace:
                 for line in trace:
                     micros, event = line.rstrip("\n").split(" ", 1)
-                    seen.setdefault(event, []).append(int(micros) / 1000.0 - exec_monotonic * 1000.0)
-            for event, offsets in seen.items():
-                events.setdefault(event, []).append(offsets[0])
-        timelines[subject.name] = events
+                    seen.setdefault(event, int(micros) / 1000.0 - exec_monotonic * 1000.0)
+            per_run[subject.name].append(seen)
+    # One list per event, one entry per run (None where the run lacked the event).
+    timelines = {}
+    for name, runs_seen in per_run.items():
+        names = {event for seen in runs_seen for event in seen}
+        timelines[name] = {event: [seen.get(event) for seen in runs_seen] for event in names}
     return timelines
 
 

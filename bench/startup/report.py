@@ -65,8 +65,9 @@ TRACE_STEPS = (
 
 def step_durations(events, start, end):
     """Per run end - start, for the runs that have both events."""
-    starts = [0.0] * len(events[end]) if start == "exec" else events.get(start, [])
-    return [b - a for a, b in zip(starts, events.get(end, []))]
+    ends = events.get(end, [])
+    starts = [0.0] * len(ends) if start == "exec" else events.get(start, [])
+    return [b - a for a, b in zip(starts, ends) if a is not None and b is not None]
 
 
 def intervals_of_trace(phase):
@@ -121,8 +122,11 @@ def main(paths):
     for phase in phases:
         for name, events in phase.get("trace", {}).items():
             print(f"\nstart-up steps of the {name} ({phase['phase']}), ms after exec: median [min, max]")
-            for event, offsets in sorted(events.items(), key=lambda item: statistics.median(item[1])):
-                print(f"  {statistics.median(offsets):8.1f} [{min(offsets):7.1f}, {max(offsets):7.1f}]  {event}")
+            present = {event: [o for o in offsets if o is not None] for event, offsets in events.items()}
+            for event, offsets in sorted(present.items(), key=lambda item: statistics.median(item[1])):
+                missing = len(events[event]) - len(offsets)
+                note = f"  (missing in {missing} run(s))" if missing else ""
+                print(f"  {statistics.median(offsets):8.1f} [{min(offsets):7.1f}, {max(offsets):7.1f}]  {event}{note}")
     for phase in phases:
         first = phase["starts"]["program"][0]
         if "memory_at_load" in first:
