@@ -6,6 +6,11 @@ ROOT/vault, any subdomain of it serves ROOT/sub, every other host serves
 ROOT/elsewhere. Each request is appended to the log file as one JSON object
 ({"method", "host", "path"}) before it is answered, so a test can tell both what
 was fetched and what never was. Nothing is cached by the client.
+
+Two options serve the benchmarks: --log-times adds the server's monotonic clock
+("monotonic", in seconds; the clock every process on the machine shares) to each log
+entry, and --hold-handshake-ms keeps every new connection waiting that long before its
+TLS handshake, as a slow network would.
 """
 
 import argparse
@@ -21,11 +26,14 @@ import urllib.parse
 
 
 class RequestLog:
-    def __init__(self, path):
+    def __init__(self, path, with_times=False):
         self._file = open(path, "a", encoding="utf-8")
         self._lock = threading.Lock()
+        self._with_times = with_times
 
     def record(self, **entry):
+        if self._with_times:
+            entry["monotonic"] = time.monotonic()
         line = json.dumps(entry, sort_keys=True)
         with self._lock:
             self._file.write(line + "\n")
@@ -117,6 +125,8 @@ class VaultServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         # The TLS handshake runs on the request's own thread, so a client that stalls
         # or rejects the certificate never holds up the accepting thread.
         request.settimeout(30)
+        if self.handshake_hold_s > 0:
+            time.sleep(self.handshake_hold_s)
         try:
             tls = self.tls_context.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError) as error:
@@ -141,6 +151,10 @@ def main():
     parser.add_argument("--vault-host", required=True)
     parser.add_argument("--log", required=True, help="request log (JSON lines)")
     parser.add_argument("--ready-file", help="written with a line once the server listens")
+    parser.add_argument("--log-times", action="store_true",
+                        help="add the monotonic clock's reading to every log entry")
+    parser.add_argument("--hold-handshake-ms", type=int, default=0,
+                        help="wait this long on every new connection before its TLS handshake")
     args = parser.parse_args()
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -150,7 +164,8 @@ def main():
         context,
         vault_host=args.vault_host.lower(),
         site_root=os.path.abspath(args.root),
-        request_log=RequestLog(args.log),
+        request_log=RequestLog(args.log, with_times=args.log_times),
+        handshake_hold_s=max(args.hold_handshake_ms, 0) / 1000.0,
     )
     if args.ready_file:
         with open(args.ready_file, "w", encoding="utf-8") as ready:
