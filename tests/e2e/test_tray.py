@@ -450,12 +450,14 @@ def test_without_a_watcher_it_runs_with_an_xembed_icon(start_program, direct_env
     window = xscreen.wait_for_window(program.pid, title=TITLE)
     indicator_id = f"{ID_PREFIX}{program.pid}-1"
 
+    # The library names the window after the indicator only once it has made it, so
+    # wait for the name as well as the window.
     def xembed_icon():
         return next((w for w in xscreen.windows_of(program.pid)
-                     if "_XEMBED_INFO" in w.property_names()), None)
+                     if "_XEMBED_INFO" in w.property_names()
+                     and w.wm_class() == (indicator_id, indicator_id)), None)
 
-    icon = wait_until(xembed_icon, 30, what="the XEmbed status icon window")
-    assert icon.wm_class() == (indicator_id, indicator_id)
+    icon = wait_until(xembed_icon, 30, what="the XEmbed status icon window named after the indicator")
     geometry = icon.geometry()
     assert geometry.width <= ICON_SIZE and geometry.height <= ICON_SIZE
     assert program.alive() and window.is_viewable()
