@@ -97,4 +97,10 @@ Result<void> writeIconFile(const IconDirectory& directory, const std::string& pa
   return written;
 }
 
+std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
+                           unsigned long generation) {
+  return joinPath(directory.path, std::string(kIconFilePrefix) + std::string(trayIdentifier) + "-" +
+                                      std::to_string(generation) + ".png");
+}
+
 }  // namespace lockvale::shell
