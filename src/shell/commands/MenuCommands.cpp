@@ -2,6 +2,7 @@
 // window's menu bar, as a pop-up, or (through tray/*) as a tray icon's menu.
 // The macOS-only placements are accepted and do nothing here.
 
+#include <algorithm>
 #include <atomic>
 
 #include "shell/Application.h"
@@ -240,8 +241,8 @@ Result<json> popup(MenuContext& context, const CommandCall& call) {
                    }),
                    nullptr);
   GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET((*window)->gtkWindow()));
-  if (**x && **y && gdkWindow) {
-    GdkRectangle at{static_cast<int>(***x), static_cast<int>(***y), 1, 1};
+  if (x->has_value() && y->has_value() && gdkWindow) {
+    GdkRectangle at{static_cast<int>(**x), static_cast<int>(**y), 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(menu), gdkWindow, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
   } else {
     gtk_menu_popup_at_pointer(GTK_MENU(menu), nullptr);
