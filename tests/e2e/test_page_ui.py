@@ -104,9 +104,10 @@ def test_a_page_menu_bar_shows_in_the_window_and_reports_activations(page, lockv
     window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
     geometry = window.geometry()
     bar_height = 800 - after["height"]
-    # The bar's one item sits at its left end.
-    subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + 15),
-                    str(geometry.y + bar_height // 2), "click", "1"], check=True, timeout=30)
+    # The bar's one item sits at its left end. GTK takes a release that follows the press
+    # too quickly for the end of the press's own selection, so the button is held a while.
+    subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + 15), str(geometry.y + bar_height // 2),
+                    "mousedown", "1", "sleep", "0.8", "mouseup", "1"], check=True, timeout=30)
     wait_until(lambda: any(e["payload"] == {"id": "page-hello"} for e in received(page)), 10,
                what="the activation to reach the page")
 
@@ -140,6 +141,15 @@ def page_icon_files(runtime_dir, pid):
     return sorted((Path(runtime_dir) / ICON_SUBDIRECTORY).glob(f"{ICON_PREFIX}{pid}-*"))
 
 
+def withdrawn(host, item):
+    """Passive, or no longer on the bus at all: either way the host shows it no more.
+    (The host's status log is per process, so the item's own properties are asked.)"""
+    try:
+        return host.properties(item)["Status"] == "Passive"
+    except Exception:  # noqa: BLE001 - the object has been unexported
+        return True
+
+
 def test_a_page_tray_icon_shows_its_menu_changes_and_goes(page, lockvale, tray_host, app_home):
     own = tray_host.wait_for_item()  # the program's own icon comes first
     red = ok(invoke(page, "image/new", {"rgba": [255, 0, 0, 255] * 4, "width": 2, "height": 2}))
@@ -171,16 +181,17 @@ def test_a_page_tray_icon_shows_its_menu_changes_and_goes(page, lockvale, tray_h
     wait_until(lambda: tray_host.properties(item).get("XAyatanaLabel") == "4", 10, what="the new title")
 
     assert ok(invoke(page, "tray/remove_by_id", {"id": "page-tray"})) is True
-    wait_until(lambda: "Passive" in tray_host.statuses(item), 10, what="the page icon to be withdrawn")
+    wait_until(lambda: withdrawn(tray_host, item), 10, what="the page icon to be withdrawn")
     assert not Path(second_icon).exists()
     assert ok(invoke(page, "tray/get_by_id", {"id": "page-tray"})) is None
     failed(invoke(page, "resource/close", {"rid": made["rid"]}))
     # The program's own icon is untouched.
-    assert "Passive" not in tray_host.statuses(own)
+    assert tray_host.properties(own)["Status"] == "Active"
 
 
 @pytest.mark.parametrize("path,reason", [
-    ("/tmp", "another user"),
+    # Root owns /tmp; anybody else finds it belongs to another user.
+    ("/tmp", "writable by other users" if os.geteuid() == 0 else "another user"),
     ("icons", "not an absolute path"),
     ("../icons", "not an absolute path"),
 ])
