@@ -12,6 +12,25 @@ export interface Monitor {
 }
 export interface WindowArgs { label?: string }
 
+export type MenuKind = "menu" | "submenu" | "item" | "check" | "icon" | "separator" | "predefined";
+export type PredefinedItem =
+  | "separator" | "copy" | "cut" | "paste" | "select_all" | "undo" | "redo"
+  | "minimize" | "maximize" | "fullscreen" | "close_window" | "quit" | "about";
+/** A menu or item for menu/new; `items` holds existing rids or new descriptions. */
+export interface MenuDescription {
+  kind: MenuKind;
+  id?: string;
+  text?: string;
+  enabled?: boolean;
+  checked?: boolean;
+  accelerator?: string;
+  icon?: number;
+  predefined?: PredefinedItem;
+  items?: Array<number | MenuDescription>;
+}
+export interface MenuItemInfo { rid: number; id: string; kind: MenuKind; text: string }
+type Rid = { rid: number };
+
 /** Every admitted command: its arguments and its reply. */
 export interface LockvaleCommands {
   "app/bundle_type": { args: void; reply: null };
@@ -37,6 +56,55 @@ export interface LockvaleCommands {
   "path/resolve_directory": { args: { directory: BaseDirectory; path?: string }; reply: string };
 
   "resource/close": { args: { rid: number }; reply: null };
+
+  "image/new": { args: { rgba: number[]; width: number; height: number }; reply: number };
+  "image/from_bytes": { args: { bytes: number[] }; reply: number };
+  "image/from_path": { args: { path: string }; reply: number };
+  "image/rgba": { args: Rid; reply: number[] };
+  "image/size": { args: Rid; reply: Size };
+
+  "menu/new": { args: MenuDescription; reply: number };
+  "menu/create_default": { args: void; reply: number };
+  "menu/append": { args: Rid & { items: number | number[] }; reply: null };
+  "menu/prepend": { args: Rid & { items: number | number[] }; reply: null };
+  "menu/insert": { args: Rid & { items: number | number[]; position: number }; reply: null };
+  "menu/remove": { args: Rid & { item: number }; reply: null };
+  "menu/remove_at": { args: Rid & { position: number }; reply: MenuItemInfo };
+  "menu/get": { args: Rid & { id: string }; reply: MenuItemInfo | null };
+  "menu/items": { args: Rid; reply: MenuItemInfo[] };
+  "menu/text": { args: Rid; reply: string };
+  "menu/set_text": { args: Rid & { text: string }; reply: null };
+  "menu/is_enabled": { args: Rid; reply: boolean };
+  "menu/set_enabled": { args: Rid & { enabled: boolean }; reply: null };
+  "menu/is_checked": { args: Rid; reply: boolean };
+  "menu/set_checked": { args: Rid & { checked: boolean }; reply: null };
+  "menu/set_icon": { args: Rid & { icon: number | null }; reply: null };
+  "menu/set_accelerator": { args: Rid & { accelerator: string | null }; reply: null };
+  "menu/popup": { args: Rid & { label?: string; x?: number; y?: number }; reply: null };
+  "menu/set_as_window_menu": { args: Rid & WindowArgs; reply: null };
+  "menu/set_as_app_menu": { args: Rid; reply: null };
+  /** Accepted; no effect on Linux. */
+  "menu/set_as_macos_help_menu": { args: Rid; reply: null };
+  /** Accepted; no effect on Linux. */
+  "menu/set_as_macos_window_menu": { args: Rid; reply: null };
+
+  "tray/new": {
+    args: { id?: string; icon?: number; menu?: number; tooltip?: string; title?: string; tempDirPath?: string } | void;
+    reply: { rid: number; id: string };
+  };
+  "tray/get_by_id": { args: { id: string }; reply: number | null };
+  "tray/remove_by_id": { args: { id: string }; reply: boolean };
+  "tray/set_icon": { args: Rid & { icon: number | null }; reply: null };
+  "tray/set_menu": { args: Rid & { menu: number | null }; reply: null };
+  "tray/set_title": { args: Rid & { title: string | null }; reply: null };
+  "tray/set_tooltip": { args: Rid & { tooltip: string | null }; reply: null };
+  "tray/set_visible": { args: Rid & { visible: boolean }; reply: null };
+  /** Accepted; no effect for an indicator. */
+  "tray/set_icon_as_template": { args: Rid & { asTemplate: boolean }; reply: null };
+  /** Accepted; no effect for an indicator. */
+  "tray/set_show_menu_on_left_click": { args: Rid & { enable: boolean }; reply: null };
+  /** An absolute directory of the user's that others cannot write to. */
+  "tray/set_temp_dir_path": { args: Rid & { path: string | null }; reply: null };
 
   "webview/list": { args: void; reply: Array<{ label: string; windowLabel: string }> };
   "webview/toggle_devtools": { args: WindowArgs | void; reply: null };
@@ -90,6 +158,7 @@ export interface LockvaleEvents {
   "window:drop": { paths: string[]; position: Position };
   "window:drag-leave": null;
   "app:exit-requested": null;
+  "menu:activated": { id: string };
 }
 
 export interface LockvaleEvent<P> { event: string; id: number; payload: P }

@@ -4,6 +4,7 @@
 
 #include "shell/FatalStop.h"
 #include "shell/commands/CommandFamilies.h"
+#include "shell/commands/PageMenus.h"
 
 namespace lockvale::shell {
 namespace {
@@ -28,8 +29,6 @@ GObjectRef<GtkApplication> createGtkApplication() {
 }
 
 // The command families the shell offers pages, in their registration order.
-// Images, menus and tray icons for pages are not offered yet: their
-// commands are answered "not found".
 Result<void> registerCommandFamilies(Application& application) {
   CommandBridge& bridge = application.bridge();
   bridge.addFamily(pathCommands(application));
@@ -38,6 +37,10 @@ Result<void> registerCommandFamilies(Application& application) {
   bridge.addFamily(webviewCommands(application));
   bridge.addFamily(appCommands(application));
   bridge.addFamily(resourceCommands(application));
+  auto pageMenus = std::make_shared<PageMenus>(application);
+  bridge.addFamily(imageCommands(application));
+  bridge.addFamily(menuCommands(application, pageMenus));
+  bridge.addFamily(trayCommands(application, pageMenus));
   return success();
 }
 

@@ -96,4 +96,10 @@ Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t
   return written;
 }
 
+std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
+                           unsigned long generation) {
+  return joinPath(directory.path, std::string(kIconFilePrefix) + std::string(trayIdentifier) + "-" +
+                                      std::to_string(generation) + ".png");
+}
+
 }  // namespace lockvale::shell

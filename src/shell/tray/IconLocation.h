@@ -53,4 +53,9 @@ std::string iconFilePath(const IconDirectory& directory, std::string_view trayId
 // A symbolic link at `path` is refused, in either directory.
 Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// "<prefix><identifier>-<generation>.png": an icon that changes gets a new
+// generation, so a host that caches icons by file name shows the new one.
+std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
+                           unsigned long generation);
+
 }  // namespace lockvale::shell

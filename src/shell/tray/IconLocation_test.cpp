@@ -47,6 +47,12 @@ TEST(IconFileName, IsPrefixIdentifierAndGenerationZero) {
             "/run/user/5/lockvale-tray/lockvale-tray-812-1-0.png");
 }
 
+TEST(IconFileName, ChangedIconsCountTheirGeneration) {
+  const IconDirectory directory{"/run/user/5/lockvale-tray", false};
+  EXPECT_EQ(iconFilePathAt(directory, "812-2", 0), iconFilePath(directory, "812-2"));
+  EXPECT_EQ(iconFilePathAt(directory, "812-2", 3), "/run/user/5/lockvale-tray/lockvale-tray-812-2-3.png");
+}
+
 // A scratch directory standing in for XDG_RUNTIME_DIR or the temp directory,
 // with the umask cleared so the modes the code asks for are observable.
 class IconLocationOnDisk : public ::testing::Test {

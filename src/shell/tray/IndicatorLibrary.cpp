@@ -46,6 +46,7 @@ IndicatorApi loadIndicatorApi(std::span<const char* const> libraryNames) {
   resolve(library, "app_indicator_set_icon_theme_path", api.setIconThemePath);
   resolve(library, "app_indicator_set_icon_full", api.setIconFull);
   resolve(library, "app_indicator_set_menu", api.setMenu);
+  resolve(library, "app_indicator_set_label", api.setLabel);
   return api;
 }
 

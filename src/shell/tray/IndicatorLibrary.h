@@ -27,6 +27,8 @@ struct IndicatorApi {
   void (*setIconFull)(AppIndicator* self, const gchar* iconName,
                       const gchar* iconDescription) = nullptr;
   void (*setMenu)(AppIndicator* self, GtkMenu* menu) = nullptr;
+  // The text beside the icon; `guide` is the longest text expected (a width hint).
+  void (*setLabel)(AppIndicator* self, const gchar* label, const gchar* guide) = nullptr;
 };
 
 // Tried in this order; the first that loads is used.

@@ -39,6 +39,7 @@ TEST(IndicatorLibrary, TriesTheNamesInOrderInsteadOfGivingUpAtTheFirst) {
   EXPECT_NE(api.setIconThemePath, nullptr);
   EXPECT_NE(api.setIconFull, nullptr);
   EXPECT_NE(api.setMenu, nullptr);
+  EXPECT_NE(api.setLabel, nullptr);
 }
 
 }  // namespace

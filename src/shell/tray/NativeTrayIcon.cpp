@@ -34,14 +34,15 @@ GObjectRef<GDBusConnection> sessionBusIfAny() {
 NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
                                std::string iconPath, std::string tooltip,
                                GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu,
-                               GObjectRef<GDBusConnection> sessionBus)
+                               GObjectRef<GDBusConnection> sessionBus, IconDirectory directory)
     : api_(api),
       identifier_(std::move(identifier)),
       iconPath_(std::move(iconPath)),
       tooltip_(std::move(tooltip)),
       indicator_(std::move(indicator)),
       menu_(std::move(menu)),
-      sessionBus_(std::move(sessionBus)) {}
+      sessionBus_(std::move(sessionBus)),
+      directory_(std::move(directory)) {}
 
 Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayIconSpec& spec) {
   const IndicatorApi& api = indicatorApi();
@@ -51,7 +52,7 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
   if (!indicator) return Error{"Failed to create the tray indicator"};
   api.setStatus(indicator.get(), kStatusActive);
 
-  IconDirectory directory = iconDirectoryForThisUser();
+  IconDirectory directory = spec.directory ? *spec.directory : iconDirectoryForThisUser();
   if (Result<void> prepared = prepareIconDirectory(directory, geteuid()); !prepared) {
     return prepared.error();
   }
@@ -72,7 +73,36 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
   }
   return std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(
       api, spec.identifier, std::move(iconPath), spec.tooltip, std::move(indicator),
-      std::move(menu), sessionBusIfAny()));
+      std::move(menu), sessionBusIfAny(), std::move(directory)));
+}
+
+Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
+  if (Result<void> prepared = prepareIconDirectory(directory_, geteuid()); !prepared) return prepared.error();
+  std::string path = iconFilePathAt(directory_, identifier_, generation_ + 1);
+  if (image) {
+    if (Result<void> written = writeIcon(directory_, path, *image); !written) return written.error();
+  }
+  ++generation_;
+  api_.setIconThemePath(indicator_.get(), directory_.path.c_str());
+  api_.setIconFull(indicator_.get(), path.c_str(), "icon");
+  unlink(iconPath_.c_str());
+  iconPath_ = std::move(path);
+  return success();
+}
+
+void NativeTrayIcon::setMenu(GtkWidget* menu) {
+  // The indicator library insists on a menu; "no menu" is an empty one.
+  GtkWidget* given = menu ? menu : gtk_menu_new();
+  menu_ = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(given)));
+  gtk_widget_show_all(menu_.get());
+  api_.setMenu(indicator_.get(), GTK_MENU(menu_.get()));
+}
+
+void NativeTrayIcon::setLabel(const std::string& label) { api_.setLabel(indicator_.get(), label.c_str(), ""); }
+
+void NativeTrayIcon::setVisible(bool visible) {
+  if (withdrawn_) return;
+  api_.setStatus(indicator_.get(), visible ? kStatusActive : kStatusPassive);
 }
 
 void NativeTrayIcon::withdraw() {

@@ -36,6 +36,8 @@ struct NativeTrayIconSpec {
   GtkWidget* menu = nullptr;
   // Stored with the icon and handed to nothing: the indicator has no tooltip.
   std::string tooltip;
+  // Where the icon file goes; absent: the icon directory of this user.
+  std::optional<IconDirectory> directory;
 };
 
 class NativeTrayIcon {
@@ -51,6 +53,20 @@ class NativeTrayIcon {
   // before the process ends. Calling it again does nothing.
   void withdraw();
 
+  // Changes made while the icon is shown (page-created tray icons). A new
+  // image goes to a file of the next generation, and the previous file is
+  // deleted once the indicator points at the new one. No image: the
+  // indicator keeps pointing at a path where no file is.
+  Result<void> setImage(const std::optional<RgbaImage>& image);
+  // The directory of the files written from now on.
+  void setDirectory(IconDirectory directory) { directory_ = std::move(directory); }
+  // Replaces the menu (taken as NativeTrayIconSpec::menu is); null leaves an empty one.
+  void setMenu(GtkWidget* menu);
+  void setLabel(const std::string& label);
+  void setTooltip(std::string tooltip) { tooltip_ = std::move(tooltip); }
+  // Active or passive: a passive indicator is not shown by the host.
+  void setVisible(bool visible);
+
   // Releases the indicator and the menu; leaves the icon file in place.
   ~NativeTrayIcon() = default;
 
@@ -64,7 +80,8 @@ class NativeTrayIcon {
  private:
   NativeTrayIcon(const IndicatorApi& api, std::string identifier, std::string iconPath,
                  std::string tooltip, GObjectRef<AppIndicator> indicator,
-                 GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus);
+                 GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus,
+                 IconDirectory directory);
 
   const IndicatorApi& api_;
   std::string identifier_;
@@ -73,6 +90,8 @@ class NativeTrayIcon {
   GObjectRef<AppIndicator> indicator_;
   GObjectRef<GtkWidget> menu_;
   GObjectRef<GDBusConnection> sessionBus_;
+  IconDirectory directory_;
+  unsigned long generation_ = 0;
   bool withdrawn_ = false;
 };
 

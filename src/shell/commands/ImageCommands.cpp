@@ -1,0 +1,159 @@
+// image/*: images as resources. Pages make them from RGBA pixels, from
+// encoded bytes (whatever gdk-pixbuf decodes, PNG among them) or from an
+// image file, and read back their pixels and size.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "shell/Application.h"
+#include "shell/bridge/Arguments.h"
+#include "shell/bridge/ImageArguments.h"
+#include "shell/commands/CommandFamilies.h"
+#include "shell/commands/ImageResource.h"
+
+namespace lockvale::shell {
+namespace {
+
+using nlohmann::json;
+
+// A file larger than this is no icon a page could want, and is not read.
+constexpr off_t kMaxImageFileBytes = 64 * 1024 * 1024;
+
+// Straight RGBA out of any pixbuf (RGB without alpha gets an opaque alpha).
+Result<RgbaImage> pixelsOf(GdkPixbuf* decoded) {
+  auto rgba = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
+  if (!rgba || gdk_pixbuf_get_bits_per_sample(rgba.get()) != 8) return Error{"unsupported image layout"};
+  const int width = gdk_pixbuf_get_width(rgba.get());
+  const int height = gdk_pixbuf_get_height(rgba.get());
+  Result<std::size_t> size = bridge::rgbaByteCount(width, height);
+  if (!size) return size.error();
+  const int stride = gdk_pixbuf_get_rowstride(rgba.get());
+  const guint8* bytes = gdk_pixbuf_read_pixels(rgba.get());
+  RgbaImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.reserve(*size);
+  for (int y = 0; y < height; ++y) {
+    const guint8* row = bytes + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    image.pixels.insert(image.pixels.end(), row, row + static_cast<std::size_t>(width) * 4);
+  }
+  return image;
+}
+
+// Decodes with the loaders gdk-pixbuf has. The loader's own error text is not
+// passed on: for a file that is no image it may quote the file's content.
+Result<RgbaImage> decode(const std::uint8_t* data, std::size_t size, const std::string& what) {
+  auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+  const Error notAnImage{what + " is not an image this program can decode"};
+  if (!gdk_pixbuf_loader_write(loader.get(), data, size, nullptr)) {
+    gdk_pixbuf_loader_close(loader.get(), nullptr);
+    return notAnImage;
+  }
+  if (!gdk_pixbuf_loader_close(loader.get(), nullptr)) return notAnImage;
+  GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());  // owned by the loader
+  if (!decoded) return notAnImage;
+  return pixelsOf(decoded);
+}
+
+// Reads a regular file of a bounded size; devices, pipes and directories are
+// refused before anything is read from them.
+Result<std::vector<std::uint8_t>> readImageFile(const std::string& path) {
+  const std::string shown = "`" + path + "`";
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Error{"cannot open " + shown + ": " + std::strerror(errno)};
+  struct stat info {};
+  std::vector<std::uint8_t> bytes;
+  Result<void> state = success();
+  if (fstat(fd, &info) != 0) {
+    state = Error{"cannot inspect " + shown + ": " + std::strerror(errno)};
+  } else if (!S_ISREG(info.st_mode)) {
+    state = Error{shown + " is not a regular file"};
+  } else if (info.st_size > kMaxImageFileBytes) {
+    state = Error{shown + " is too large for an image"};
+  } else {
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+  }
+  close(fd);
+  if (!state) return state.error();
+  return bytes;
+}
+
+json addImage(Application& application, RgbaImage image) {
+  return application.bridge().resources().add(std::make_shared<ImageResource>(std::move(image)));
+}
+
+Result<json> newImage(Application& application, const CommandCall& call) {
+  Result<bridge::RgbaPixels> pixels = bridge::readNewImageArguments(call.args, call.command);
+  if (!pixels) return pixels.error();
+  return addImage(application, RgbaImage{std::move(pixels->bytes), pixels->width, pixels->height});
+}
+
+Result<json> imageFromBytes(Application& application, const CommandCall& call) {
+  Result<std::vector<std::uint8_t>> bytes = bridge::requiredByteArray(call.args, "bytes", call.command);
+  if (!bytes) return bytes.error();
+  Result<RgbaImage> image = decode(bytes->data(), bytes->size(), "the data");
+  if (!image) return image.error();
+  return addImage(application, std::move(*image));
+}
+
+Result<json> imageFromPath(Application& application, const CommandCall& call) {
+  Result<std::string> path = bridge::requiredString(call.args, "path", call.command);
+  if (!path) return path.error();
+  Result<std::vector<std::uint8_t>> bytes = readImageFile(*path);
+  if (!bytes) return bytes.error();
+  Result<RgbaImage> image = decode(bytes->data(), bytes->size(), "the file `" + *path + "`");
+  if (!image) return image.error();
+  return addImage(application, std::move(*image));
+}
+
+Result<const RgbaImage*> imageOfCall(Application& application, const CommandCall& call) {
+  Result<std::int64_t> rid = bridge::requiredInteger(call.args, "rid", call.command);
+  if (!rid) return rid.error();
+  return imageById(application, *rid);
+}
+
+}  // namespace
+
+Result<const RgbaImage*> imageById(Application& application, long long rid) {
+  auto image = application.bridge().resources().get<ImageResource>(rid);
+  if (!image) return Error{"resource id " + std::to_string(rid) + " is not an open image"};
+  return &image->image;
+}
+
+GObjectRef<GdkPixbuf> pixbufOf(const RgbaImage& image) {
+  g_autoptr(GBytes) bytes = g_bytes_new(image.pixels.data(), image.pixels.size());
+  return GObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
+}
+
+CommandFamily imageCommands(Application& application) {
+  CommandFamily family{"image", {}};
+  family.add("new", [&application](const CommandCall& call) { return newImage(application, call); });
+  family.add("from_bytes", [&application](const CommandCall& call) { return imageFromBytes(application, call); });
+  family.add("from_path", [&application](const CommandCall& call) { return imageFromPath(application, call); });
+  family.add("rgba", [&application](const CommandCall& call) -> Result<json> {
+    Result<const RgbaImage*> image = imageOfCall(application, call);
+    if (!image) return image.error();
+    return json((*image)->pixels);
+  });
+  family.add("size", [&application](const CommandCall& call) -> Result<json> {
+    Result<const RgbaImage*> image = imageOfCall(application, call);
+    if (!image) return image.error();
+    return json{{"width", (*image)->width}, {"height", (*image)->height}};
+  });
+  return family;
+}
+
+}  // namespace lockvale::shell
