@@ -10,6 +10,7 @@
 #include "app/Setup.h"
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
+#include "webview/DragRegionScript.h"
 #include "webview/WebView.h"
 
 namespace lockvale {
@@ -41,6 +42,7 @@ int runProgram() {
 
   shell::ApplicationBuilder builder;
   builder.plugin(openerPlugin());
+  builder.plugin(webview::dragRegionPlugin());
   builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
 
   config = buildConfigurationOnThread();

@@ -12,6 +12,7 @@
 #include "base/Result.h"
 #include "shell/bridge/BridgeScript.h"
 #include "url/Url.h"
+#include "webview/FileDropInterception.h"
 #include "webview/PageScripts.h"
 
 namespace lockvale::shell {
@@ -28,6 +29,9 @@ struct WebViewHandlers {
   // A load committed (Started) or finished (Finished); only when the page's
   // URI parses.
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
+  // Files dragged onto the view, for the view's window; none: file drags
+  // stay the engine's.
+  DragDropReport dragDrop;
 };
 
 struct WebViewRequest {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "webview/NavigationDecision.h"
+#include "webview/SyntheticHistoryButtons.h"
 
 namespace lockvale::webview {
 namespace {
@@ -60,10 +61,11 @@ void connectWebViewSignals(WebKitWebView* view, const WebViewHandlers& handlers)
   g_object_set_data_full(G_OBJECT(view), kHandlersKey, kept, deleteHandlers);
 
   g_signal_connect(view, "close", G_CALLBACK(onClose), nullptr);
-  // The mouse back/forward button handler belongs here, before the page-load handler.
+  installSyntheticHistoryButtons(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), kept);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), kept);
-  // The command bridge's message handler and file-drop interception belong here, in that order.
+  // The command bridge's message handler and file-drop interception follow
+  // (createWebView), in that order.
 }
 
 }  // namespace lockvale::webview
