@@ -20,7 +20,7 @@ DRAG_SOURCE = os.path.join(HERE, "harness", "drag_source.py")
 
 # Points of the view over the sample page's bands (input.html).
 OVER_REGION = (300, 60)
-OVER_SWITCHED_OFF_REGION = (300, 180)
+OVER_SWITCHED_OFF_REGION = (50, 150)  # on its first word, "switched"
 OVER_TEXT = (300, 300)
 QUIET_SECONDS = 1.5  # how long a test waits for something that must not happen
 
@@ -347,6 +347,8 @@ class TestDragRegions:
         page.open("?regions")
         assert is_maximized(page) is False
         for expected in (True, False):
+            # Past the double-click time, so the next press counts from one again.
+            time.sleep(1)
             page.move_to(OVER_REGION)
             xdotool("click", "--repeat", 2, "--delay", 80, 1)
             wait_until(lambda: is_maximized(page) is expected, 10,
@@ -379,4 +381,4 @@ class TestDragRegions:
         time.sleep(QUIET_SECONDS)
         assert is_maximized(page) is False
         assert [e["detail"] for e in page.entries("mousedown")] == [1, 2]
-        assert selection(page).strip() in {"switched", "off", "region", "words", "to", "select"}
+        assert selection(page).strip() == "switched"  # the double-click selected the word
