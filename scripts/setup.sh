@@ -12,7 +12,7 @@ packages=(
   libayatana-appindicator3-1
   # end-to-end harness
   xvfb xauth webkit2gtk-driver python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi
-  python3-dbus python3-xlib gir1.2-glib-2.0 dbus dbus-x11 xdotool x11-utils imagemagick openssl
+  python3-dbus python3-xlib gir1.2-glib-2.0 gir1.2-gtk-3.0 dbus dbus-x11 xdotool x11-utils imagemagick openssl
   openbox weston
   iproute2 util-linux procps ca-certificates
   # packaging checks

@@ -12,6 +12,7 @@
 #include "opener/DesktopHandOff.h"
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
+#include "webview/DragRegionScript.h"
 #include "webview/WebView.h"
 
 namespace lockvale {
@@ -43,6 +44,7 @@ int runProgram() {
 
   shell::ApplicationBuilder builder;
   builder.plugin(openerPlugin());
+  builder.plugin(webview::dragRegionPlugin());
   builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
 
   config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);

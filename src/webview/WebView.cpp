@@ -89,6 +89,7 @@ Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewReque
   applyWebViewSettings(view.get());
   connectWebViewSignals(view.get(), request.handlers);
   if (request.bridge) request.bridge->attachView(view.get(), request.label, request.label);
+  installFileDropInterception(view.get(), request.handlers.dragDrop);
   addPageScripts(view.get(), request);
   registerCustomSchemes(entry, request.bridge);
   loadAndShow(container, view.get(), request.address);

@@ -13,6 +13,7 @@
 #include "shell/bridge/BridgeScript.h"
 #include "url/Url.h"
 #include "webview/NavigationDecision.h"
+#include "webview/FileDropInterception.h"
 #include "webview/PageScripts.h"
 
 namespace lockvale::shell {
@@ -31,6 +32,9 @@ struct WebViewHandlers {
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
   // The view's web process ended without being asked to (crash, memory).
   std::function<void(WebKitWebView*)> processTerminated;
+  // Files dragged onto the view, for the view's window; none: file drags
+  // stay the engine's.
+  DragDropReport dragDrop;
 };
 
 struct WebViewRequest {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "webview/NavigationDecision.h"
+#include "webview/SyntheticHistoryButtons.h"
 
 namespace lockvale::webview {
 namespace {
@@ -70,10 +71,11 @@ void connectWebViewSignals(WebKitWebView* view, const WebViewHandlers& handlers)
   // The view's "close" (a page closing itself) is the window's business: the
   // shell connects it when the view is attached to its window.
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), kept);
-  // The mouse back/forward button handler belongs here, before the page-load handler.
+  installSyntheticHistoryButtons(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), kept);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), kept);
-  // The command bridge's message handler and file-drop interception belong here, in that order.
+  // The command bridge's message handler and file-drop interception follow
+  // (createWebView), in that order.
 }
 
 }  // namespace lockvale::webview

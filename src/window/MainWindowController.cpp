@@ -53,6 +53,21 @@ void onPageLoad(Recovery& recovery, WebKitWebView* view, const url::Url& address
   if (event == webview::PageLoadEvent::Finished) evaluateDesktopHookScript(view);
 }
 
+// File drags on the view become the main window's drag events, which the
+// shell also offers to listening pages. The window is looked up when the
+// event is delivered, so a drag reported while it is built or after it is
+// gone reaches nobody.
+webview::DragDropReport reportToMainWindow(shell::Application& application) {
+  return [&application](const shell::DragDrop& drag) {
+    application.loop().post([&application, drag] {
+      if (shell::WindowHandle window = application.window(kMainWindowLabel)) {
+        shell::WindowEvent event = drag;
+        window->deliver(event);
+      }
+    });
+  };
+}
+
 webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery) {
   auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
   webview::WebViewHandlers handlers;
@@ -86,6 +101,7 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   request.applicationIdentifier = settings.applicationIdentifier;
   auto recovery = makeRecovery(settings);
   request.handlers = makeHandlers(settings, recovery);
+  request.handlers.dragDrop = reportToMainWindow(application);
   request.pluginScripts = pluginPageScripts(application);
   request.bridge = &application.bridge();
   for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {

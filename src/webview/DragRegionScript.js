@@ -1,0 +1,28 @@
+// Presses on page elements that carry the drag-region attribute become window
+// commands: a single press asks to start dragging the window, a double press
+// to toggle its maximised state. Runs as a plugin page script, inside its own
+// function scope, after the command bridge's scripts.
+"use strict";
+
+const ATTRIBUTE = "data-lockvale-drag-region";
+const bridge = window.__lockvale;
+const ElementType = Element;
+const getAttribute = Element.prototype.getAttribute;
+
+function isDragRegion(target) {
+  if (!(target instanceof ElementType)) return false;
+  const value = getAttribute.call(target, ATTRIBUTE);
+  return value !== null && value !== "false";
+}
+
+document.addEventListener("mousedown", (event) => {
+  if (event.button !== 0 || (event.detail !== 1 && event.detail !== 2)) return;
+  if (!isDragRegion(event.target)) return;
+  // No text cursor or selection starts, and no later listener sees the press.
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  if (!bridge) return;
+  const command = event.detail === 2 ? "window/toggle_maximize" : "window/start_dragging";
+  // A refused request (the window drag is refused to pages) needs no answer here.
+  bridge.invoke(command).catch(() => {});
+}, true);
