@@ -80,7 +80,7 @@ Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
   if (Result<void> prepared = prepareIconDirectory(directory_, geteuid()); !prepared) return prepared.error();
   std::string path = iconFilePathAt(directory_, identifier_, generation_ + 1);
   if (image) {
-    if (Result<void> written = writeIcon(directory_, path, *image); !written) return written.error();
+    if (Result<void> written = writeIcon(path, *image); !written) return written.error();
   }
   ++generation_;
   api_.setIconThemePath(indicator_.get(), directory_.path.c_str());
