@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `path` for command `open`: command open missing required key path"},
         RefusalCase{"PathMissingWithProgram", {{"with", "firefox"}},
                     "invalid args `path` for command `open`: command open missing required key path"},
-        RefusalCase{"PathNotText", {{"path", 5}},
+        // Parsed as a page's request is: the parser keeps 5 as an unsigned integer.
+        RefusalCase{"PathNotText", json::parse(R"({"path": 5})"),
                     "invalid args `path` for command `open`: invalid type: integer `5`, expected a string"},
         RefusalCase{"PathNull", {{"path", nullptr}},
                     "invalid args `path` for command `open`: invalid type: null, expected a string"},

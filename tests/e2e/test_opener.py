@@ -118,8 +118,8 @@ def test_other_clicks_are_left_to_the_page(opener_program, links_page, launchers
 
 def test_svg_link_fails_in_the_script_before_any_request(opener_program, links_page):
     click(opener_program, "svg-rect")
-    errors = opener_program.driver.execute_script("return window.lvErrors")
-    assert len(errors) == 1 and "TypeError" in errors[0], errors
+    # The engine reports an injected script's error to the page without its details.
+    assert opener_program.driver.execute_script("return window.lvErrors") == ["Script error."]
 
 
 def test_link_without_target_navigates_the_window(opener_program, links_page, launchers, world):

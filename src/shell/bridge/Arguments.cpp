@@ -1,6 +1,7 @@
 #include "shell/bridge/Arguments.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace lockvale::shell::bridge {
 namespace {
@@ -63,8 +64,10 @@ Result<T> convert(const json& value, Reader<T> read, std::string_view name, std:
                   std::string_view expected) {
   std::optional<T> converted = read(value);
   if (converted) return std::move(*converted);
-  if (value.is_number_unsigned()) {
-    // Only an integer beyond the signed range gets here.
+  // The parser keeps every non-negative integer as unsigned; for an integer
+  // reader only one beyond the signed range gets here. For any other type it
+  // is just an integer of the wrong type.
+  if (std::is_same_v<T, std::int64_t> && value.is_number_unsigned()) {
     return invalidArgument(name, command,
                            "invalid value: " + describeJsonValue(value) + ", expected " + std::string(expected));
   }
