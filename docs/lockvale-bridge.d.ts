@@ -46,6 +46,8 @@ export interface LockvaleCommands {
   "event/listen": { args: { event: string }; reply: number };
   "event/unlisten": { args: { event: string; eventId: number }; reply: null };
 
+  "opener/open": { args: { path: string; with?: OpenerProgram | null }; reply: null };
+
   "path/basename": { args: { path: string; ext?: string }; reply: string };
   "path/dirname": { args: { path: string }; reply: string };
   "path/extname": { args: { path: string }; reply: string };
@@ -138,6 +140,11 @@ export interface LockvaleCommands {
   "window/theme": { args: WindowArgs | void; reply: "light" | "dark" };
   "window/title": { args: WindowArgs | void; reply: string };
 }
+
+/** Program names `opener/open` accepts in `with`; compared in any letter case. */
+export type OpenerProgram =
+  | "open" | "start" | "xdg-open" | "gio" | "gnome-open" | "kde-open" | "wslview"
+  | "firefox" | "chrome" | "google chrome" | "chromium" | "safari";
 
 export type BaseDirectory =
   | "home" | "config" | "data" | "localData" | "cache" | "runtime" | "temp"

@@ -10,6 +10,8 @@
 #include "app/DefaultWindowIcon.h"
 #include "app/Setup.h"
 #include "opener/DesktopHandOff.h"
+#include "opener/OpenerPlugin.h"
+#include "opener/OpenerSettings.h"
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
 #include "webview/DragRegionScript.h"
@@ -17,13 +19,6 @@
 
 namespace lockvale {
 namespace {
-
-// The opener plugin: registered before the configuration is built and
-// initialised with the application. Its page script and open command are
-// added with the command bridge.
-shell::Plugin openerPlugin() {
-  return shell::Plugin{"opener", [](shell::Application&) { return success(); }, {}};
-}
 
 shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
   const PackageInformation info = config.packageInformation();
@@ -43,7 +38,10 @@ int runProgram() {
   std::shared_ptr<const AppConfig> config;
 
   shell::ApplicationBuilder builder;
-  builder.plugin(openerPlugin());
+  // The opener is registered before the configuration exists and reads its
+  // setting from it when the application is built.
+  builder.plugin(
+      opener::openerPlugin([&config] { return opener::readOpenerOpenSetting(config->pluginSettings); }));
   builder.plugin(webview::dragRegionPlugin());
   builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
 

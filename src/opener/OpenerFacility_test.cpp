@@ -39,8 +39,8 @@ struct ListCase {
 
 void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 
-const std::string kNoSuchFile = "No such file or directory";
-const std::string kPermissionDenied = "Permission denied";
+const std::string kNoSuchFile = "No such file or directory (os error 2)";
+const std::string kPermissionDenied = "Permission denied (os error 13)";
 
 const std::vector<ListCase> kListCases = {
     {"XdgOpenFirstAndAlone",

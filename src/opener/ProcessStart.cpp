@@ -200,7 +200,8 @@ std::string errorText(int errorNumber) {
   char buffer[256];
   // The GNU strerror_r returns a pointer to the text, which may or may not
   // be the buffer.
-  return ::strerror_r(errorNumber, buffer, sizeof buffer);
+  const std::string description = ::strerror_r(errorNumber, buffer, sizeof buffer);
+  return description + " (os error " + std::to_string(errorNumber) + ")";
 }
 
 Result<std::string> findOnPath(std::string_view program) {

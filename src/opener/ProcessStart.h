@@ -31,7 +31,8 @@ Result<void> startDetached(const Launcher& launcher);
 // "exit status N" or "signal N", for failure texts.
 std::string describeWaitStatus(int waitStatus);
 
-// The system's text for an errno value.
+// The system's description of an errno value followed by its number, as
+// pages are told of a failed start: "No such file or directory (os error 2)".
 std::string errorText(int errorNumber);
 
 }  // namespace lockvale::opener

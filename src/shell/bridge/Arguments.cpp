@@ -1,6 +1,7 @@
 #include "shell/bridge/Arguments.h"
 
 #include <limits>
+#include <type_traits>
 
 namespace lockvale::shell::bridge {
 namespace {

@@ -6,6 +6,7 @@ own environment through, so the program's environment is set on the driver proce
 
 import json
 import os
+import shutil
 import signal
 import socket
 import subprocess
@@ -66,8 +67,10 @@ class WebDriverServer:
         self.port = free_loopback_port()
         self.url = f"http://127.0.0.1:{self.port}"
         self._log = open(log_path, "ab")
+        # Found on the tests' own PATH: the program's PATH (env) may lack it.
+        driver = shutil.which("WebKitWebDriver") or "WebKitWebDriver"
         self.process = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={self.port}", "--host=127.0.0.1"],
+            [driver, f"--port={self.port}", "--host=127.0.0.1"],
             env=env, stdin=subprocess.DEVNULL, stdout=self._log, stderr=subprocess.STDOUT,
             start_new_session=True)
         wait_until(self._ready, 20, what="WebKitWebDriver to answer /status")

@@ -1,0 +1,63 @@
+#pragma once
+// Which addresses the open command may hand to the desktop: one compiled
+// pattern that is searched for in the address, or the deny form that
+// refuses every address. Built once at startup, read-only afterwards, and
+// shared by the worker threads without a lock.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/Result.h"
+
+namespace lockvale::opener {
+
+// Web, mail and telephone addresses with at least one word character after
+// the scheme and one more character (not a line feed) after that.
+inline constexpr std::string_view kDefaultOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
+
+// Named in the refusal text of the deny form: a word followed by the start
+// of the text can never match.
+inline constexpr std::string_view kDenyMarkerPattern = R"((\w+)^)";
+
+// The opener's setting: absent, a truth value (true: the default pattern,
+// false: deny), or a pattern that must match a whole address.
+struct OpenerOpenSetting {
+  enum class Form { Absent, True, False, Pattern };
+  Form form = Form::Absent;
+  std::string pattern;  // Pattern only
+
+  static OpenerOpenSetting absent() { return {}; }
+  static OpenerOpenSetting truthValue(bool value) { return {value ? Form::True : Form::False, {}}; }
+  static OpenerOpenSetting patternText(std::string text) { return {Form::Pattern, std::move(text)}; }
+};
+
+class OpenValidator {
+ public:
+  // The default pattern, which always compiles.
+  OpenValidator();
+
+  // Fails with "invalid regex " + the pattern + ": " + the compiler's reason.
+  static Result<OpenValidator> fromPattern(std::string_view pattern);
+  static OpenValidator denyAll();
+
+  // Success when the pattern is found in the address; otherwise the
+  // refusal text that names the pattern (the deny marker for the deny form).
+  Result<void> check(std::string_view address) const;
+
+  // The pattern named in refusals.
+  const std::string& patternText() const { return pattern_; }
+
+ private:
+  struct Compiled;
+  OpenValidator(std::shared_ptr<const Compiled> compiled, std::string pattern);
+
+  std::shared_ptr<const Compiled> compiled_;  // null: the deny form
+  std::string pattern_;
+};
+
+// The validator the setting asks for. Only a configured pattern can fail.
+Result<OpenValidator> buildOpenValidator(const OpenerOpenSetting& setting);
+
+}  // namespace lockvale::opener
