@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "instance/DataDirectoryClaim.h"
 #include "tray/TrayController.h"
 #include "webview/Environment.h"
 #include "webview/PrivateDirectory.h"

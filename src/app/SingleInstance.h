@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "instance/DataDirectoryClaim.h"
+#include "instance/InstanceLock.h"
 #include "instance/InstanceAddress.h"
 #include "instance/ShowRequestListener.h"
 #include "shell/Application.h"
