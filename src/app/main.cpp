@@ -1,14 +1,17 @@
 // Lockvale Desktop: the native shell around the vault web application.
 // Startup in order: builder, plugins, setup step, configuration (on its own
-// thread), application, run. The process ends inside the loop's run.
+// thread), the claim on the web data directory, application, run. The
+// process ends inside the loop's run.
 
 #include <memory>
+#include <optional>
 
 #include "app/AppConfig.h"
 #include "app/BuildSettings.h"
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
 #include "app/Setup.h"
+#include "app/SingleInstance.h"
 #include "opener/DesktopHandOff.h"
 #include "opener/OpenerPlugin.h"
 #include "opener/OpenerSettings.h"
@@ -47,8 +50,14 @@ int runProgram() {
 
   config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
 
+  // Before the display, the engine and the tray are touched: a second start
+  // on a data directory in use ends here.
+  std::optional<SingleInstance> single = SingleInstance::claim(config->identity.applicationIdentifier);
+  if (!single) return 0;
+
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
+  single->answerLaterStarts(**application);
   // Nothing more reaches the desktop once the user chose Quit.
   (*application)->addExitCleanup(opener::stopHandOffsToDesktop);
   (*application)->addExitCleanup(webview::shutdownWebViews);

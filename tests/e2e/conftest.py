@@ -55,23 +55,35 @@ def server_log(world):
     return ServerLog(world.server_log)
 
 
-@pytest.fixture
-def app_home(tmp_path):
-    """A fresh HOME with its XDG directories for one test's program(s), as env overrides.
-
-    Tests that restart the program within one test pass the same overrides again."""
-    home = tmp_path / "home"
+def _fresh_home(root):
+    """A HOME with its XDG directories under root, as env overrides."""
+    home = root / "home"
     dirs = {
         "HOME": home,
         "XDG_DATA_HOME": home / ".local" / "share",
         "XDG_CONFIG_HOME": home / ".config",
         "XDG_CACHE_HOME": home / ".cache",
-        "XDG_RUNTIME_DIR": tmp_path / "runtime",
+        "XDG_RUNTIME_DIR": root / "runtime",
     }
     for path in dirs.values():
         path.mkdir(parents=True, exist_ok=True)
         path.chmod(0o700)
     return {name: str(path) for name, path in dirs.items()}
+
+
+@pytest.fixture
+def app_home(tmp_path):
+    """A fresh HOME with its XDG directories for one test's program(s), as env overrides.
+
+    Tests that restart the program within one test pass the same overrides again."""
+    return _fresh_home(tmp_path)
+
+
+@pytest.fixture
+def other_app_home(tmp_path):
+    """A second fresh HOME, for a program that is to run beside the first one: two starts
+    on one web data directory make one running instance."""
+    return _fresh_home(tmp_path / "other")
 
 
 @pytest.fixture

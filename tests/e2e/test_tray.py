@@ -149,24 +149,30 @@ class TrayProgram:
         return self.process.pid
 
 
-@pytest.fixture
-def direct_env(app_home, stub_launchers):
+def direct_environment(home, stub_launchers):
     """The environment of a program run directly, as a user starts it: no automation."""
-    return program_environment({**app_home, "PATH": stub_launchers.path_with_stubs()},
+    return program_environment({**home, "PATH": stub_launchers.path_with_stubs()},
                                automation=False)
 
 
 @pytest.fixture
-def start_in_tray(start_program, tray_host, direct_env, xscreen, app_home):
+def direct_env(app_home, stub_launchers):
+    return direct_environment(app_home, stub_launchers)
+
+
+@pytest.fixture
+def start_in_tray(start_program, tray_host, stub_launchers, xscreen, app_home):
     """Starts the program directly; returns once its item is registered and its window shown.
+    start(exclude=(), home=app_home): a second instance needs a home of its own.
 
     Instances are started one after the other: the indicator library can lose the
     registration of two processes that start at the same instant."""
-    def start(exclude=()):
-        process = start_program(env=direct_env)
+    def start(exclude=(), home=None):
+        home = home or app_home
+        process = start_program(env=direct_environment(home, stub_launchers))
         item = wait_for_item_of(tray_host, process.pid, exclude=exclude)
         window = xscreen.wait_for_window(process.pid, title=TITLE)
-        return TrayProgram(process, item, window, icon_file(app_home["XDG_RUNTIME_DIR"],
+        return TrayProgram(process, item, window, icon_file(home["XDG_RUNTIME_DIR"],
                                                             process.pid))
     return start
 
@@ -213,9 +219,10 @@ class TestItem:
             assert entry.children == [], entry.label
             assert "toggle-type" not in entry.properties, entry.label
 
-    def test_two_instances_have_their_own_items_and_icon_files(self, start_in_tray, tray_host):
+    def test_two_instances_have_their_own_items_and_icon_files(self, start_in_tray, tray_host,
+                                                               other_app_home):
         first = start_in_tray()
-        second = start_in_tray(exclude=(first.item,))
+        second = start_in_tray(exclude=(first.item,), home=other_app_home)
         ids = [tray_host.properties(p.item)["Id"] for p in (first, second)]
         icons = [tray_host.properties(p.item)["IconName"] for p in (first, second)]
 

@@ -1,0 +1,61 @@
+#include "app/SingleInstance.h"
+
+#include <cstdio>
+
+#include "instance/DataDirectoryClaim.h"
+#include "tray/TrayController.h"
+#include "webview/Environment.h"
+#include "webview/PrivateDirectory.h"
+#include "webview/WebDataDirectory.h"
+
+namespace lockvale {
+namespace {
+
+void printNotice(const std::string& notice) {
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
+// The same directory the engine context is given; created here already so
+// that the lock file has its place.
+std::optional<std::string> dataDirectory(const webview::Environment& environment,
+                                         const std::string& applicationIdentifier) {
+  std::optional<std::string> directory = webview::resolveWebDataDirectory(environment, applicationIdentifier);
+  // A directory that cannot be created is reported by the window's setup.
+  if (!directory || !webview::ensurePrivateDirectory(*directory)) return std::nullopt;
+  return directory;
+}
+
+}  // namespace
+
+std::optional<SingleInstance> SingleInstance::claim(const std::string& applicationIdentifier) {
+  webview::Environment environment = webview::processEnvironment();
+  std::optional<std::string> directory = dataDirectory(environment, applicationIdentifier);
+  if (!directory) return SingleInstance{};
+
+  instance::InstanceAddress address =
+      instance::chooseInstanceAddress(*directory, environment.variable("XDG_RUNTIME_DIR"));
+  instance::DataDirectoryClaim claimed = instance::claimDataDirectory(*directory, address);
+  printNotice(claimed.notice);
+  if (claimed.outcome == instance::DataDirectoryClaim::Outcome::Leave) return std::nullopt;
+
+  SingleInstance guard;
+  if (claimed.lock) {
+    guard.lock_ = std::move(claimed.lock);
+    guard.address_ = std::move(address);
+  }
+  return guard;
+}
+
+void SingleInstance::answerLaterStarts(shell::Application& application) {
+  if (!address_) return;
+  auto listener = instance::ShowRequestListener::start(*address_, [&application] {
+    application.loop().post([&application] { tray::showMainWindow(application); });
+  });
+  if (!listener) {
+    printNotice(listener.error().text + "; a second start on this data directory will not show this window");
+    return;
+  }
+  listener_ = std::move(*listener);
+}
+
+}  // namespace lockvale

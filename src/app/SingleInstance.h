@@ -1,0 +1,36 @@
+#pragma once
+// One running instance per web data directory. Two instances on one
+// directory each keep the pages' local storage in memory and write it back
+// at exit over each other's, so a second start on a directory in use shows
+// the running instance's window and ends instead.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "instance/InstanceLock.h"
+#include "instance/InstanceAddress.h"
+#include "instance/ShowRequestListener.h"
+#include "shell/Application.h"
+
+namespace lockvale {
+
+class SingleInstance {
+ public:
+  // Call before the application is built. None when this start is to end
+  // with status 0 (its notice, if any, is on standard error by then). A
+  // process without a data directory (no home) runs unguarded, as do those
+  // whose lock cannot be taken; the notice says so.
+  static std::optional<SingleInstance> claim(const std::string& applicationIdentifier);
+
+  // Answers later starts from now on: each one shows the window `main`.
+  // Main thread, before the loop runs.
+  void answerLaterStarts(shell::Application& application);
+
+ private:
+  std::optional<instance::InstanceLock> lock_;
+  std::optional<instance::InstanceAddress> address_;
+  std::unique_ptr<instance::ShowRequestListener> listener_;
+};
+
+}  // namespace lockvale

@@ -1,0 +1,14 @@
+#pragma once
+// The GIO socket address of an instance address; the listener and the
+// sender must build it the same way (an abstract name unpadded, by length).
+
+#include <gio/gio.h>
+
+#include "instance/InstanceAddress.h"
+#include "shell/GObjectRef.h"
+
+namespace lockvale::instance {
+
+shell::GObjectRef<GSocketAddress> unixSocketAddress(const InstanceAddress& address);
+
+}  // namespace lockvale::instance
