@@ -283,11 +283,13 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
   EXPECT_TRUE(webkit_security_manager_uri_scheme_is_secure(security, kBridgeScheme));
 }
 
-TEST_F(WebViewTest, CloseSignalDestroysTheViewButNotTheWindow) {
+// A page closing itself never takes its view away: what it means for the
+// window is the window shell's decision, not the view's.
+TEST_F(WebViewTest, CloseSignalLeavesTheViewInItsWindow) {
   WebKitWebView* view = create(window_, request("about:blank"));
   ASSERT_NE(view, nullptr);
   g_signal_emit_by_name(view, "close");
-  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window_)), nullptr);
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window_)), GTK_WIDGET(view));
   EXPECT_TRUE(gtk_widget_get_visible(window_));
 }
 

@@ -15,27 +15,24 @@
 namespace lockvale::window {
 namespace {
 
-// Bringing the vault page back after its web process died.
-struct Recovery {
-  WebProcessRecovery plan;
-  ReloadNotice notice;
-};
-
 void restorePage(WebKitWebView* view, const std::string& address) {
   webkit_web_view_load_uri(view, address.c_str());
 }
 
-std::shared_ptr<Recovery> makeRecovery(const MainWindowSettings& settings) {
-  auto recovery = std::make_shared<Recovery>(Recovery{
-      WebProcessRecovery(settings.vaultHost, settings.vaultUrl), ReloadNotice(nullptr)});
-  std::weak_ptr<Recovery> weak = recovery;
-  recovery->notice = ReloadNotice([weak](GtkWidget* content) {
-    if (auto held = weak.lock(); held && WEBKIT_IS_WEB_VIEW(content)) {
-      restorePage(WEBKIT_WEB_VIEW(content), held->plan.pageToRestore());
-    }
-  });
-  return recovery;
-}
+// Bringing the vault page back after its web process died.
+struct Recovery {
+  explicit Recovery(const MainWindowSettings& settings)
+      : plan(settings.vaultHost, settings.vaultUrl),
+        // The notice is a member: its callback cannot outlive `this`.
+        notice([this](GtkWidget* content) {
+          if (WEBKIT_IS_WEB_VIEW(content)) restorePage(WEBKIT_WEB_VIEW(content), plan.pageToRestore());
+        }) {}
+  Recovery(const Recovery&) = delete;
+  Recovery& operator=(const Recovery&) = delete;
+
+  WebProcessRecovery plan;
+  ReloadNotice notice;
+};
 
 void onProcessTerminated(Recovery& recovery, WebKitWebView* view) {
   RecoveryStep step = recovery.plan.processTerminated(std::chrono::steady_clock::now());
@@ -99,7 +96,7 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   request.label = kMainWindowLabel;
   request.address = address->href();
   request.applicationIdentifier = settings.applicationIdentifier;
-  auto recovery = makeRecovery(settings);
+  auto recovery = std::make_shared<Recovery>(settings);
   request.handlers = makeHandlers(settings, recovery);
   request.handlers.dragDrop = reportToMainWindow(application);
   request.pluginScripts = pluginPageScripts(application);

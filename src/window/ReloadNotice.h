@@ -13,6 +13,9 @@ class ReloadNotice {
  public:
   // `reload` is called with the widget the notice lies over (the view).
   explicit ReloadNotice(std::function<void(GtkWidget* content)> reload);
+  // The bar's signal handler holds this object's address.
+  ReloadNotice(const ReloadNotice&) = delete;
+  ReloadNotice& operator=(const ReloadNotice&) = delete;
 
   // Puts an overlay into `container` and returns it: the view goes into it
   // and fills it, the notice (hidden until show) lies over its top edge.
