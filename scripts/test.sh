@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, and runs every test suite.
-#   unit  - GoogleTest unit tests built with AddressSanitizer and UBSan (out/asan)
+#   unit  - GoogleTest unit tests built with AddressSanitizer and UBSan (out/asan), and the
+#           configure-time checks of the build settings
 #   e2e   - the real program on Xvfb against the sample vault, over WebDriver (out/e2e)
 #   ...   - the suites listed in more_suites below
 # Each suite writes a JUnit report; the last line printed is "N passed, N failed" over all
@@ -51,7 +52,8 @@ build() { # DIR CMAKE_ARGS... -- BUILD_ARGS...
 run_unit_suite() {
   note "unit tests (out/asan, ASan + UBSan)"
   build out/asan -DLOCKVALE_SANITIZE=ON -DLOCKVALE_WERROR=ON -- || return 1
-  ctest --test-dir out/asan -L unit --output-on-failure -j"$jobs" \
+  # The unit tests, and the checks that configuring with a malformed build setting fails.
+  ctest --test-dir out/asan -L "unit|configure" --output-on-failure -j"$jobs" \
     --output-junit "$reports/unit.xml"
 }
 
