@@ -1,17 +1,17 @@
 #include "app/Setup.h"
 
-#include "tray/TrayController.h"
-#include "window/HideOnClose.h"
-#include "window/MainWindowController.h"
+#include "traymenu/TrayController.h"
+#include "mainwindow/HideOnClose.h"
+#include "mainwindow/MainWindowController.h"
 
 namespace lockvale {
 
 Result<void> setupApplication(shell::Application& application, const AppConfig& config) {
-  Result<shell::WindowHandle> window = window::createMainWindow(
-      application, window::MainWindowSettings{config.vaultHost, config.vaultUrl, config.identity.applicationIdentifier});
+  Result<shell::WindowHandle> window = mainwindow::createMainWindow(
+      application, mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.identity.applicationIdentifier});
   if (!window) return window.error();
-  if (Result<void> tray = tray::createTray(application); !tray) return tray.error();
-  window::hideOnClose(*window);
+  if (Result<void> tray = traymenu::createTray(application); !tray) return tray.error();
+  mainwindow::hideOnClose(*window);
   return success();
 }
 

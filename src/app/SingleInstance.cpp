@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "instance/DataDirectoryClaim.h"
-#include "tray/TrayController.h"
+#include "traymenu/TrayController.h"
 #include "webview/Environment.h"
 #include "webview/PrivateDirectory.h"
 #include "webview/WebDataDirectory.h"
@@ -49,7 +49,7 @@ std::optional<SingleInstance> SingleInstance::claim(const std::string& applicati
 void SingleInstance::answerLaterStarts(shell::Application& application) {
   if (!address_) return;
   auto listener = instance::ShowRequestListener::start(*address_, [&application] {
-    application.loop().post([&application] { tray::showMainWindow(application); });
+    application.loop().post([&application] { traymenu::showMainWindow(application); });
   });
   if (!listener) {
     printNotice(listener.error().text + "; a second start on this data directory will not show this window");

@@ -20,7 +20,7 @@
 #include "shell/Window.h"
 #include "shell/bridge/CommandBridge.h"
 #include "url/Url.h"
-#include "shell/tray/NativeTrayIcon.h"
+#include "shell/indicator/NativeTrayIcon.h"
 
 namespace lockvale::shell {
 

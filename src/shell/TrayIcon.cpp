@@ -1,7 +1,7 @@
 #include "shell/TrayIcon.h"
 
 #include "shell/FatalStop.h"
-#include "shell/tray/TrayIdentifier.h"
+#include "shell/indicator/TrayIdentifier.h"
 
 namespace lockvale::shell {
 
