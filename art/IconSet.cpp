@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <map>
+#include <string_view>
 
 #include "IconContainers.h"
+#include "app/BuildSettings.h"
 #include "PngEncoder.h"
 
 namespace lockvale::art {
@@ -61,33 +63,37 @@ Result<std::vector<std::uint8_t>> icnsFile(PngCache& pngs) {
   return buildIcns(entries);
 }
 
+// The file a packaging icon name stands for: "NxN.png" the mark at N
+// pixels, "NxN@2x.png" at 2N, ".icns" and ".ico" the two containers.
+Result<std::vector<std::uint8_t>> packagingIcon(std::string_view name, PngCache& pngs) {
+  if (name.ends_with(".icns")) return icnsFile(pngs);
+  if (name.ends_with(".ico")) return icoFile(pngs);
+  int width = 0;
+  int height = 0;
+  int consumed = 0;
+  const std::string text(name);
+  const std::size_t slash = text.rfind('/');
+  const std::string file = slash == std::string::npos ? text : text.substr(slash + 1);
+  if (std::sscanf(file.c_str(), "%dx%d%n", &width, &height, &consumed) == 2 && width == height && width > 0) {
+    const std::string_view rest = std::string_view(file).substr(static_cast<std::size_t>(consumed));
+    if (rest == ".png") return pngs.get(width);
+    if (rest == "@2x.png") return pngs.get(2 * width);
+  }
+  return Error{"no rendering is known for the packaging icon " + text};
+}
+
 }  // namespace
 
 Result<std::vector<IconFile>> buildPackagingIcons() {
   PngCache pngs;
   std::vector<IconFile> files;
-  struct PngFile {
-    const char* name;
-    int size;
-  };
-  for (PngFile f : {PngFile{"icons/32x32.png", 32}, PngFile{"icons/128x128.png", 128},
-                    PngFile{"icons/128x128@2x.png", 256}}) {
-    auto png = pngs.get(f.size);
-    if (!png) {
-      return png.error();
+  for (std::string_view name : build::kPackagingIconFiles) {
+    auto bytes = packagingIcon(name, pngs);
+    if (!bytes) {
+      return bytes.error();
     }
-    files.push_back({f.name, std::move(*png)});
+    files.push_back({std::string(name), std::move(*bytes)});
   }
-  auto icns = icnsFile(pngs);
-  if (!icns) {
-    return icns.error();
-  }
-  files.push_back({"icons/icon.icns", std::move(*icns)});
-  auto ico = icoFile(pngs);
-  if (!ico) {
-    return ico.error();
-  }
-  files.push_back({"icons/icon.ico", std::move(*ico)});
   return files;
 }
 

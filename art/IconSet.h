@@ -16,9 +16,8 @@ struct IconFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// The packaging icons, in the order packaging tools list them:
-// icons/32x32.png, icons/128x128.png, icons/128x128@2x.png, icons/icon.icns,
-// icons/icon.ico.
+// The packaging icons named in the build settings (LOCKVALE_PACKAGING_ICONS),
+// in that order.
 Result<std::vector<IconFile>> buildPackagingIcons();
 
 // A C++ translation unit defining lockvale::kDefaultWindowIconPixels from a

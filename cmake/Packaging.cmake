@@ -4,10 +4,11 @@
 
 include(GNUInstallDirs)
 
-set(LOCKVALE_PRODUCT_NAME "Lockvale")
-set(LOCKVALE_PACKAGE_NAME "lockvale-desktop")
-set(LOCKVALE_AUTHORS "Marlbrook")
-set(LOCKVALE_DESCRIPTION "Lockvale Desktop — Zero-knowledge password manager")
+# Name, vendor, description and version come from the top-level
+# CMakeLists.txt, as the program's do.
+set(LOCKVALE_PACKAGE_NAME ${PROJECT_NAME})
+set(LOCKVALE_AUTHORS ${LOCKVALE_VENDOR})
+set(LOCKVALE_DESCRIPTION ${PROJECT_DESCRIPTION})
 set(LOCKVALE_SUMMARY "Zero-knowledge password manager")
 set(LOCKVALE_EXECUTABLE "lockvale-desktop")
 # No licence has been published for the program, so the metadata claims none.
@@ -66,13 +67,21 @@ if(TARGET lockvale-desktop)
   install(TARGETS lockvale-desktop RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
+# Every PNG of the packaging icons goes into the theme directory of its
+# pixel size: NxN.png is NxN, NxN@2x.png twice that.
 set(_lv_icon_dir ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-foreach(_lv_icon IN ITEMS "32x32.png:32x32" "128x128.png:128x128" "128x128@2x.png:256x256")
-  string(REPLACE ":" ";" _lv_icon "${_lv_icon}")
-  list(GET _lv_icon 0 _lv_file)
-  list(GET _lv_icon 1 _lv_theme_size)
-  install(FILES ${LOCKVALE_ICON_DIR}/${_lv_file}
-          DESTINATION ${_lv_icon_dir}/${_lv_theme_size}/apps
+foreach(_lv_icon IN LISTS LOCKVALE_PACKAGING_ICONS)
+  if(NOT _lv_icon MATCHES "([0-9]+)x([0-9]+)(@2x)?\\.png$")
+    continue()
+  endif()
+  set(_lv_width ${CMAKE_MATCH_1})
+  set(_lv_height ${CMAKE_MATCH_2})
+  if(CMAKE_MATCH_3)
+    math(EXPR _lv_width "${_lv_width} * 2")
+    math(EXPR _lv_height "${_lv_height} * 2")
+  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/${_lv_icon}
+          DESTINATION ${_lv_icon_dir}/${_lv_width}x${_lv_height}/apps
           RENAME ${LOCKVALE_APP_ID}.png)
 endforeach()
 

@@ -2,30 +2,21 @@
 
 #include "app/BuildSettings.h"
 
+#include <iterator>
+
 namespace lockvale {
 namespace {
 
-constexpr std::string_view kProductName = "Lockvale";
-// One version for the program and its packages: the project's, from CMake.
-constexpr std::string_view kVersionText = build::kVersionText;
-constexpr std::string_view kPackageName = "lockvale-desktop";
-constexpr std::string_view kAuthors = "Marlbrook";
-constexpr std::string_view kDescription = "Lockvale Desktop \u2014 Zero-knowledge password manager";
-
-Identity makeIdentity(std::string_view applicationIdentifier) {
-  Identity identity;
-  identity.productName = kProductName;
-  identity.versionText = kVersionText;
-  identity.applicationIdentifier = applicationIdentifier;
-  identity.packageName = kPackageName;
-  identity.authors = kAuthors;
-  identity.description = kDescription;
-  return identity;
+// The program and its packages say the same: both take these from CMake.
+shell::PackageInfo packageInfo() {
+  return shell::PackageInfo{std::string(build::kProductName), std::string(build::kVersionText),
+                            std::string(build::kVendor), std::string(build::kDescription),
+                            std::string(build::kPackageName)};
 }
 
 PackagingMetadata makePackaging() {
   PackagingMetadata packaging;
-  packaging.iconFiles.assign(kPackagingIconFiles.begin(), kPackagingIconFiles.end());
+  packaging.iconFiles.assign(std::begin(build::kPackagingIconFiles), std::end(build::kPackagingIconFiles));
   return packaging;
 }
 
@@ -33,14 +24,10 @@ PackagingMetadata makePackaging() {
 
 Result<url::Url> parseAbsoluteUrl(std::string_view text) { return url::parse(text); }
 
-PackageInformation AppConfig::packageInformation() const {
-  return PackageInformation{identity.productName, identity.version, identity.authors, identity.description,
-                            identity.packageName};
-}
-
 Result<AppConfig> buildAppConfig(std::string_view vaultHost, std::string_view applicationIdentifier) {
   AppConfig config;
-  config.identity = makeIdentity(applicationIdentifier);
+  config.package = packageInfo();
+  config.applicationIdentifier = applicationIdentifier;
   config.vaultHost = vaultHost;
   config.vaultUrl = "https://" + config.vaultHost;
 
@@ -55,9 +42,9 @@ Result<AppConfig> buildAppConfig(std::string_view vaultHost, std::string_view ap
   // Security, windows, tray, plugin settings and platform switches keep the
   // values their records are declared with.
 
-  Result<SemanticVersion> version = parseSemanticVersion(config.identity.versionText);
-  if (!version) return Error{"invalid version `" + config.identity.versionText + "`: " + version.error().text};
-  config.identity.version = std::move(*version);
+  Result<SemanticVersion> version = parseSemanticVersion(config.package.version);
+  if (!version) return Error{"invalid version `" + config.package.version + "`: " + version.error().text};
+  config.version = std::move(*version);
 
   Result<permissions::PagePermissionSet> pagePermissions = permissions::buildPagePermissionSet();
   if (!pagePermissions) return Error{"invalid permission set: " + pagePermissions.error().text};

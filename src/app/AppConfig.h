@@ -3,7 +3,6 @@
 // Almost every optional feature of the window shell is off; what the program
 // does with windows, the tray and navigation is done in code.
 
-#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,29 +12,10 @@
 #include "app/SemanticVersion.h"
 #include "base/Result.h"
 #include "permissions/PagePermissionSet.h"
+#include "shell/PackageInfo.h"
 #include "url/Url.h"
 
 namespace lockvale {
-
-struct Identity {
-  std::string productName;
-  std::string versionText;
-  std::string applicationIdentifier;
-  std::string packageName;
-  std::string authors;
-  std::string description;
-  SemanticVersion version;
-};
-
-// What the window shell is told about the package when the application is
-// built.
-struct PackageInformation {
-  std::string name;
-  SemanticVersion version;
-  std::string authors;
-  std::string description;
-  std::string packageName;
-};
 
 struct WebOrigin {
   url::Url frontendLocation;  // VaultUrl + "/": the origin that counts as local for page commands
@@ -65,7 +45,9 @@ struct PackagingMetadata {
 };
 
 struct AppConfig {
-  Identity identity;
+  shell::PackageInfo package;        // from the build settings
+  SemanticVersion version;           // package.version, parsed
+  std::string applicationIdentifier;
   std::string vaultHost;
   std::string vaultUrl;  // "https://" + vaultHost, no port, no path
   WebOrigin webOrigin;
@@ -79,18 +61,14 @@ struct AppConfig {
   PackagingMetadata packaging;
   // Which page may use which command; built with the rest, never changed.
   std::shared_ptr<const permissions::PagePermissionSet> pagePermissions;
-
-  PackageInformation packageInformation() const;
 };
 
-inline constexpr std::array<std::string_view, 5> kPackagingIconFiles = {
-    "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"};
-
-// Builds the configuration from the compiled-in constants and the two
-// build-time settings. Fails when a URL or the version does not parse.
+// Builds the configuration from the build settings' product facts and the
+// given vault host and application identifier. Fails when a URL or the version does not parse.
 Result<AppConfig> buildAppConfig(std::string_view vaultHost, std::string_view applicationIdentifier);
 
-// The one place where configuration text becomes a URL.
+// Parses URL text of the configuration (the main window parses VaultUrl
+// again when it loads it).
 Result<url::Url> parseAbsoluteUrl(std::string_view text);
 
 }  // namespace lockvale

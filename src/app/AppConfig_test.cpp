@@ -42,15 +42,15 @@ TEST(AppConfigTest, InvalidVaultHostFailsConstruction) {
 TEST(AppConfigTest, IdentityAndPackageInformation) {
   auto config = buildAppConfig("vault.example.test", "test.lockvale.desktop");
   ASSERT_TRUE(config.ok());
-  EXPECT_EQ(config->identity.version.format(), "1.0.6");
-  EXPECT_EQ(config->identity.version.format(), config->identity.versionText);
-  EXPECT_TRUE(config->identity.version.preRelease.empty());
-  EXPECT_TRUE(config->identity.version.build.empty());
-  EXPECT_EQ(config->identity.applicationIdentifier, "test.lockvale.desktop");
+  EXPECT_EQ(config->version.format(), "1.0.6");
+  EXPECT_EQ(config->version.format(), config->package.version);
+  EXPECT_TRUE(config->version.preRelease.empty());
+  EXPECT_TRUE(config->version.build.empty());
+  EXPECT_EQ(config->applicationIdentifier, "test.lockvale.desktop");
 
-  const PackageInformation info = config->packageInformation();
+  const shell::PackageInfo& info = config->package;
   EXPECT_EQ(info.name, "Lockvale");
-  EXPECT_NE(info.name, config->identity.packageName);
+  EXPECT_NE(info.name, config->package.packageName);
   EXPECT_EQ(info.packageName, "lockvale-desktop");
   EXPECT_EQ(info.authors, "Marlbrook");
   EXPECT_EQ(info.description, "Lockvale Desktop \xE2\x80\x94 Zero-knowledge password manager");

@@ -8,7 +8,7 @@ namespace lockvale {
 
 Result<void> setupApplication(shell::Application& application, const AppConfig& config) {
   Result<shell::WindowHandle> window = mainwindow::createMainWindow(
-      application, mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.identity.applicationIdentifier});
+      application, mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.applicationIdentifier});
   if (!window) return window.error();
   if (Result<void> tray = traymenu::createTray(application); !tray) return tray.error();
   mainwindow::hideOnClose(*window);

@@ -5,7 +5,7 @@
 #include "instance/DataDirectoryClaim.h"
 #include "traymenu/TrayController.h"
 #include "webview/Environment.h"
-#include "webview/PrivateDirectory.h"
+#include "base/PrivateDirectory.h"
 #include "webview/WebDataDirectory.h"
 
 namespace lockvale {
@@ -21,7 +21,7 @@ std::optional<std::string> dataDirectory(const webview::Environment& environment
                                          const std::string& applicationIdentifier) {
   std::optional<std::string> directory = webview::resolveWebDataDirectory(environment, applicationIdentifier);
   // A directory that cannot be created is reported by the window's setup.
-  if (!directory || !webview::ensurePrivateDirectory(*directory)) return std::nullopt;
+  if (!directory || !ensurePrivateDirectory(*directory, "web data directory")) return std::nullopt;
   return directory;
 }
 

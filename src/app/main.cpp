@@ -24,11 +24,9 @@ namespace lockvale {
 namespace {
 
 shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
-  const PackageInformation info = config.packageInformation();
   shell::ShellConfiguration shellConfig;
-  shellConfig.package = shell::PackageInfo{info.name, info.version.format(), info.authors, info.description,
-                                           info.packageName};
-  shellConfig.applicationIdentifier = config.identity.applicationIdentifier;
+  shellConfig.package = config.package;
+  shellConfig.applicationIdentifier = config.applicationIdentifier;
   shellConfig.permissions = config.pagePermissions;
   shellConfig.frontendLocation = config.webOrigin.frontendLocation;
   shellConfig.defaultWindowIcon =
@@ -52,7 +50,7 @@ int runProgram() {
 
   // Before the display, the engine and the tray are touched: a second start
   // on a data directory in use ends here.
-  std::optional<SingleInstance> single = SingleInstance::claim(config->identity.applicationIdentifier);
+  std::optional<SingleInstance> single = SingleInstance::claim(config->applicationIdentifier);
   if (!single) return 0;
 
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));

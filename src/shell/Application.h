@@ -16,6 +16,7 @@
 #include "base/Result.h"
 #include "shell/EventLoop.h"
 #include "shell/GObjectRef.h"
+#include "shell/PackageInfo.h"
 #include "permissions/PagePermissionSet.h"
 #include "shell/Window.h"
 #include "shell/bridge/CommandBridge.h"
@@ -25,15 +26,6 @@
 namespace lockvale::shell {
 
 class Application;
-
-// The package information the shell is built with.
-struct PackageInfo {
-  std::string name;
-  std::string version;
-  std::string authors;
-  std::string description;
-  std::string packageName;
-};
 
 // Straight-alpha RGBA pixels, rows top to bottom, no padding, referenced in
 // place (the program's icon lives in the program image).

@@ -1,5 +1,6 @@
 #include "webview/AutomationIdentity.h"
 
+#include "app/BuildSettings.h"
 #include "webview/WebContextRegistry.h"
 
 namespace lockvale::webview {
@@ -13,8 +14,7 @@ WebKitWebView* existingMainView(WebKitAutomationSession*, gpointer data) {
 void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
   webkit_application_info_set_name(info, kAutomationBrowserName);
-  webkit_application_info_set_version(info, LOCKVALE_VERSION_MAJOR, LOCKVALE_VERSION_MINOR,
-                                      LOCKVALE_VERSION_PATCH);
+  webkit_application_info_set_version(info, build::kVersionMajor, build::kVersionMinor, build::kVersionPatch);
   webkit_automation_session_set_application_info(session, info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(existingMainView), data);
 }
