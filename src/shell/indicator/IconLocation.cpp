@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/PrivateDirectory.h"
+
 namespace lockvale::shell {
 namespace {
 
@@ -25,25 +27,6 @@ Error systemError(std::string_view what, const std::string& path, int errorNumbe
 Result<void> createRuntimeSubdirectory(const std::string& path) {
   if (g_mkdir_with_parents(path.c_str(), 0777) != 0) {
     return systemError("Failed to create the tray icon directory", path, errno);
-  }
-  return success();
-}
-
-Result<void> createPrivateDirectory(const std::string& path, uid_t uid) {
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return systemError("Failed to create the tray icon directory", path, errno);
-  }
-  // lstat, not stat: a symbolic link planted under the name must not lead
-  // us into a directory somebody else chose.
-  struct stat info {};
-  if (lstat(path.c_str(), &info) != 0) {
-    return systemError("Failed to inspect the tray icon directory", path, errno);
-  }
-  if (!S_ISDIR(info.st_mode)) {
-    return Error{"The tray icon directory " + path + " is not a directory"};
-  }
-  if (info.st_uid != uid) {
-    return Error{"The tray icon directory " + path + " belongs to another user"};
   }
   return success();
 }
@@ -72,7 +55,7 @@ IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir,
 }
 
 Result<void> prepareIconDirectory(const IconDirectory& directory, uid_t uid) {
-  if (directory.sharedTempFallback) return createPrivateDirectory(directory.path, uid);
+  if (directory.sharedTempFallback) return ensureOwnPrivateDirectory(directory.path, uid, "tray icon directory");
   return createRuntimeSubdirectory(directory.path);
 }
 

@@ -17,7 +17,7 @@
 #include "shell/GObjectRef.h"
 #include "shell/indicator/IconLocation.h"
 #include "shell/indicator/IndicatorLibrary.h"
-#include "shell/indicator/PngEncoder.h"
+#include "shell/indicator/RgbaImage.h"
 #include "shell/indicator/TrayIdentifier.h"
 
 namespace lockvale::shell {

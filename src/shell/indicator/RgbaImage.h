@@ -1,6 +1,6 @@
 #pragma once
-// Encodes an RGBA image as an 8-bit RGBA PNG, the format the indicator host
-// reads the tray icon from.
+// The image of a tray icon, and its encoding as the 8-bit RGBA PNG that the
+// indicator host reads the icon from.
 
 #include <cstdint>
 #include <vector>

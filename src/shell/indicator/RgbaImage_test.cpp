@@ -1,4 +1,4 @@
-#include "shell/indicator/PngEncoder.h"
+#include "shell/indicator/RgbaImage.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
