@@ -9,6 +9,11 @@
   }
   window._lvDesktopHooked = true;
 
+  // The vault domain: the vault host and every host under it.
+  function onVaultDomain(host) {
+    return host === "@LOCKVALE_VAULT_HOST@" || host.endsWith(".@LOCKVALE_VAULT_HOST@");
+  }
+
   // Capture phase on document: runs before the page's own handlers and the
   // opener's link script, and stopPropagation keeps them from seeing an
   // external click at all.
@@ -27,8 +32,7 @@
       return;
     }
     try {
-      var host = new URL(href).hostname;
-      if (!(host === "@LOCKVALE_VAULT_HOST@" || host.endsWith(".@LOCKVALE_VAULT_HOST@"))) {
+      if (!onVaultDomain(new URL(href).hostname)) {
         event.preventDefault();
         event.stopPropagation();
         window.location.href = link.href;
@@ -45,8 +49,7 @@
     }
     try {
       var parsed = new URL(url, location.href);
-      var host = parsed.hostname;
-      if (!(host === "@LOCKVALE_VAULT_HOST@" || host.endsWith(".@LOCKVALE_VAULT_HOST@"))) {
+      if (!onVaultDomain(parsed.hostname)) {
         window.location.href = parsed.href;
         return null;
       }

@@ -33,20 +33,26 @@ TEST(DesktopHookScript, IsTheSourceWithTheVaultHostWrittenIn) {
   EXPECT_EQ(desktopHookScript(), replaceAll(source, "@LOCKVALE_VAULT_HOST@", LOCKVALE_VAULT_HOST));
 }
 
-// Each hook compares the host with the vault host on its own and with a
-// dot in front: the script form of the navigation gate's domain rule.
+// The script form of the navigation gate's domain rule (the host is the
+// vault host, or ends with a dot and the vault host) is written once, and
+// each hook asks it.
 TEST(DesktopHookScript, BothHooksCarryTheDomainRule) {
   const std::string script(desktopHookScript());
   const std::string rule = std::string("host === \"") + LOCKVALE_VAULT_HOST +
                            "\" || host.endsWith(\"." + LOCKVALE_VAULT_HOST + "\")";
+  const std::string ask = "onVaultDomain(";
+  const size_t ruleAt = script.find(rule);
   const size_t linkHook = script.find("addEventListener(\"click\"");
   const size_t openHook = script.find("window.open = function");
+  ASSERT_NE(ruleAt, std::string::npos) << "the script lacks the rule";
+  EXPECT_EQ(script.find(rule, ruleAt + 1), std::string::npos) << "the rule is written more than once";
   ASSERT_NE(linkHook, std::string::npos);
   ASSERT_NE(openHook, std::string::npos);
+  ASSERT_LT(ruleAt, linkHook);
   ASSERT_LT(linkHook, openHook);
-  const size_t first = script.find(rule, linkHook);
+  const size_t first = script.find(ask, linkHook);
   ASSERT_LT(first, openHook) << "link hook lacks the rule";
-  EXPECT_NE(script.find(rule, openHook), std::string::npos) << "window.open hook lacks the rule";
+  EXPECT_NE(script.find(ask, openHook), std::string::npos) << "window.open hook lacks the rule";
   EXPECT_EQ(script.find("@LOCKVALE_VAULT_HOST@"), std::string::npos);
 }
 
