@@ -1,4 +1,4 @@
-#include "webview/PrivateDirectory.h"
+#include "base/PrivateDirectory.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace lockvale::webview {
+namespace lockvale {
 namespace {
 
 constexpr mode_t kPrivateMode = 0700;
@@ -16,25 +16,26 @@ bool exists(const std::string& path) {
   return stat(path.c_str(), &info) == 0;
 }
 
-Error creationError(const std::string& path, int error) {
-  return Error{"Failed to create the web data directory " + path + ": " + std::strerror(error)};
+Error systemError(std::string_view action, std::string_view what, const std::string& path, int error) {
+  return Error{"Failed to " + std::string(action) + " the " + std::string(what) + " " + path + ": " +
+               std::strerror(error)};
 }
 
 // mkdir creates with at most the given bits; clear what the umask may have
 // taken from the owner so the directory is exactly 0700.
-Result<void> makeOne(const std::string& path) {
+Result<void> makeOne(const std::string& path, std::string_view what) {
   if (mkdir(path.c_str(), kPrivateMode) != 0) {
     int error = errno;
     if (error == EEXIST) return success();
-    return creationError(path, error);
+    return systemError("create", what, path, error);
   }
-  if (chmod(path.c_str(), kPrivateMode) != 0) return creationError(path, errno);
+  if (chmod(path.c_str(), kPrivateMode) != 0) return systemError("create", what, path, errno);
   return success();
 }
 
 }  // namespace
 
-Result<void> ensurePrivateDirectory(const std::string& path) {
+Result<void> ensurePrivateDirectory(const std::string& path, std::string_view what) {
   if (exists(path)) return success();
   std::filesystem::path target(path);
   std::filesystem::path prefix;
@@ -42,11 +43,23 @@ Result<void> ensurePrivateDirectory(const std::string& path) {
     prefix /= part;
     std::string current = prefix.string();
     if (part == "/" || part.empty() || exists(current)) continue;
-    Result<void> made = makeOne(current);
+    Result<void> made = makeOne(current, what);
     if (!made) return made;
   }
-  if (!exists(path)) return creationError(path, ENOENT);
+  if (!exists(path)) return systemError("create", what, path, ENOENT);
   return success();
 }
 
-}  // namespace lockvale::webview
+Result<void> ensureOwnPrivateDirectory(const std::string& path, uid_t owner, std::string_view what) {
+  if (Result<void> made = ensurePrivateDirectory(path, what); !made) return made;
+  // lstat, not stat: a symbolic link planted under the name must not lead
+  // us into a directory somebody else chose.
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return systemError("inspect", what, path, errno);
+  const std::string named = "The " + std::string(what) + " " + path;
+  if (!S_ISDIR(info.st_mode)) return Error{named + " is not a directory"};
+  if (info.st_uid != owner) return Error{named + " belongs to another user"};
+  return success();
+}
+
+}  // namespace lockvale

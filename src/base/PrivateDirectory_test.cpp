@@ -1,4 +1,4 @@
-#include "webview/PrivateDirectory.h"
+#include "base/PrivateDirectory.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace lockvale::webview {
+namespace lockvale {
 namespace {
 
 mode_t permissions(const std::string& path) {
@@ -85,4 +85,4 @@ TEST_F(PrivateDirectoryTest, FailureCarriesThePathAndTheSystemReason) {
 }
 
 }  // namespace
-}  // namespace lockvale::webview
+}  // namespace lockvale

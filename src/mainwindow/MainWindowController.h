@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/MainWindowLabel.h"
 #include "base/Result.h"
 #include "shell/Application.h"
 
 namespace lockvale::mainwindow {
 
-inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kMainWindowTitle = "Lockvale \u2014 Password Manager";
 inline constexpr int kMainWindowWidth = 1200;
 inline constexpr int kMainWindowHeight = 800;

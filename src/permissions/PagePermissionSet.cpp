@@ -1,12 +1,8 @@
 #include "permissions/PagePermissionSet.h"
 
+#include "base/MainWindowLabel.h"
+
 namespace lockvale::permissions {
-namespace {
-
-// The only window the program has.
-constexpr std::string_view kMainWindowLabel = "main";
-
-}  // namespace
 
 const std::vector<std::string>& admittedCommandKeys() {
   static const std::vector<std::string> keys = {

@@ -1,12 +1,13 @@
 #include "traymenu/TrayController.h"
 
+#include "base/MainWindowLabel.h"
 #include "shell/Menu.h"
 #include "shell/TrayIcon.h"
 
 namespace lockvale::traymenu {
 
 void showMainWindow(shell::Application& application) {
-  shell::WindowHandle window = application.window("main");
+  shell::WindowHandle window = application.window(kMainWindowLabel);
   if (!window) return;
   (void)window->show();
   (void)window->focus();

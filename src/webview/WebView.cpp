@@ -5,7 +5,7 @@
 #include "webview/AutomationSwitch.h"
 #include "webview/CustomSchemes.h"
 #include "webview/Environment.h"
-#include "webview/PrivateDirectory.h"
+#include "base/PrivateDirectory.h"
 #include "webview/StoreFlush.h"
 #include "webview/WebContextRegistry.h"
 #include "webview/WebDataDirectory.h"
@@ -22,7 +22,7 @@ Result<std::optional<std::string>> prepareDataDirectory(const std::string& appli
   std::optional<std::string> directory =
       resolveWebDataDirectory(environment, applicationIdentifier);
   if (!directory) return std::optional<std::string>();
-  Result<void> created = ensurePrivateDirectory(*directory);
+  Result<void> created = ensurePrivateDirectory(*directory, "web data directory");
   if (!created) return created.error();
   return directory;
 }

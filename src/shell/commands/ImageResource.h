@@ -9,7 +9,7 @@
 #include "base/Result.h"
 #include "shell/GObjectRef.h"
 #include "shell/bridge/ResourceTable.h"
-#include "shell/indicator/PngEncoder.h"
+#include "shell/indicator/RgbaImage.h"
 
 namespace lockvale::shell {
 

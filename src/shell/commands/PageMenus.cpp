@@ -1,5 +1,6 @@
 #include "shell/commands/PageMenus.h"
 
+#include "base/MainWindowLabel.h"
 #include "shell/Application.h"
 #include "shell/commands/ImageResource.h"
 
@@ -85,13 +86,13 @@ bool isSeparator(const MenuNode& node) {
          (node.kind == MenuKind::Predefined && node.predefined == PredefinedAction::Separator);
 }
 
-// The window predefined items act on: the focused one, else "main".
+// The window predefined items act on: the focused one, else the main window.
 WindowHandle actingWindow(Application& application) {
   for (const std::string& label : application.windowLabels()) {
     WindowHandle window = application.window(label);
     if (window && gtk_window_is_active(window->gtkWindow())) return window;
   }
-  return application.window("main");
+  return application.window(kMainWindowLabel);
 }
 
 }  // namespace
