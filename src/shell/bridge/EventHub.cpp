@@ -51,13 +51,12 @@ bool EventHub::unlisten(WebKitWebView* view, const std::string& event, int id) {
   return true;
 }
 
-int EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
+void EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
   const json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
   const std::string script = "window.__lockvale.__deliver(" + scriptLiteral(deliveryKey_) + ", " +
                              scriptLiteral(message) + ");";
   webkit_web_view_evaluate_javascript(listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, onDelivered, new DeliveryAnswer{pending});
-  return 1;
 }
 
 void EventHub::emit(const std::string& event, const json& payload, const std::optional<std::string>& target) {
@@ -102,7 +101,9 @@ void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
     const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
       return r.view == listener.view && r.event == event;
     });
-    if (registered) pending += deliver(listener, nullptr, &pending);
+    if (!registered) continue;
+    ++pending;
+    deliver(listener, nullptr, &pending);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   GMainContext* context = g_main_context_default();

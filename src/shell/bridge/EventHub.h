@@ -56,9 +56,9 @@ class EventHub {
     WebKitWebView* view;
   };
 
-  // Returns the number of deliveries started; `pending` counts down as each
-  // page answers.
-  int deliver(const Listener& listener, const nlohmann::json& payload, int* pending);
+  // Starts one delivery; when `pending` is given, it is counted down once the
+  // page has answered.
+  void deliver(const Listener& listener, const nlohmann::json& payload, int* pending);
 
   std::string deliveryKey_;
   std::vector<Listener> listeners_;
