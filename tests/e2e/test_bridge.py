@@ -224,6 +224,36 @@ def test_a_wrong_run_key_gets_no_answer_and_one_line(bridge_program, vault_page,
     assert invoke(vault_page, "app/name", None, channel)["ok"]
 
 
+# Sends one request, then `more` after it, on one channel; after waitMs tells
+# for each whether it was answered, failed or is still open (null).
+HOLD_OVERFLOW = """
+const done = arguments[arguments.length - 1];
+const [text, channel, more, waitMs] = arguments;
+const send = () => channel === "message"
+  ? window.webkit.messageHandlers.lockvale.postMessage(text)
+  : fetch("lvipc://localhost/raw", {method: "POST", body: text}).then(r => r.text());
+const outcomes = [];
+const track = i => { outcomes.push(null); send().then(() => outcomes[i] = "answered", () => outcomes[i] = "failed"); };
+track(0);
+setTimeout(() => {
+  for (let i = 1; i <= more; i++) track(i);
+  setTimeout(() => done(outcomes), waitMs);
+}, 300);
+"""
+
+
+@pytest.mark.parametrize("channel", CHANNELS)
+def test_a_held_request_pushed_out_of_the_hold_is_ended_with_an_error(vault_page, channel):
+    """64 wrong-key requests are held open; the one before them is then let go, and it ends
+    as a failure for the page instead of staying open."""
+    wrong = json.dumps({"key": "0" * 32, "cmd": "app/name", "args": {}})
+    outcomes = vault_page.execute_async_script(HOLD_OVERFLOW, wrong, channel, 64,
+                                               NO_ANSWER_SECONDS * 1000)
+    assert outcomes[0] == "failed", outcomes[:3]
+    assert outcomes[1:] == [None] * 64
+    assert invoke(vault_page, "app/name", None, channel)["ok"]
+
+
 def test_strict_connect_policy_falls_back_to_script_messages(bridge_program, world):
     open_page(bridge_program, world.vault_url + "/bridge-csp.html")
     driver = bridge_program.driver

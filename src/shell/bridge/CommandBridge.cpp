@@ -21,8 +21,10 @@ namespace {
 
 // Requests are small; anything larger is refused before it is read whole.
 constexpr gsize kMaxRequestBytes = 16 * 1024 * 1024;
-// Dropped requests are kept unanswered, up to this many; older ones are let go.
+// Dropped requests are kept unanswered, up to this many; older ones are
+// ended with an error.
 constexpr std::size_t kMaxUnanswered = 64;
+constexpr const char* kAbandonedText = "the command request was not answered";
 
 struct ViewLink {
   CommandBridge* bridge;
@@ -122,7 +124,7 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
                   g_autoptr(JSCValue) replyValue = jsc_value_new_string(context.get(), text.c_str());
                   webkit_script_message_reply_return_value(held.get(), replyValue);
                 },
-                held};
+                held, [held] { webkit_script_message_reply_return_error_message(held.get(), kAbandonedText); }};
   std::string text;
   if (jsc_value_is_string(value)) {
     g_autofree char* chars = jsc_value_to_string(value);
@@ -144,7 +146,10 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
   if (originValue) origin = std::string(originValue);
   const std::string allowOrigin = origin.value_or("");
   Answer answer{[held, allowOrigin](const std::string& text) { respond(held.get(), text, allowOrigin); },
-                std::shared_ptr<void>(std::make_shared<GObjectRef<WebKitURISchemeRequest>>(held))};
+                std::shared_ptr<void>(std::make_shared<GObjectRef<WebKitURISchemeRequest>>(held)), [held] {
+                  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, kAbandonedText);
+                  webkit_uri_scheme_request_finish_error(held.get(), error);
+                }};
 
   std::optional<std::string> body = readRequestBody(request);
   if (!body) {
@@ -232,8 +237,10 @@ CommandReply CommandBridge::replyOnMainThread(Answer answer) {
 }
 
 void CommandBridge::dropUnanswered(Answer answer) {
-  dropped_.push_back(std::move(answer.held));
-  if (dropped_.size() > kMaxUnanswered) dropped_.pop_front();
+  dropped_.push_back(std::move(answer));
+  if (dropped_.size() <= kMaxUnanswered) return;
+  if (dropped_.front().abandon) dropped_.front().abandon();
+  dropped_.pop_front();
 }
 
 }  // namespace lockvale::shell

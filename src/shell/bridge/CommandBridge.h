@@ -64,6 +64,9 @@ class CommandBridge {
   struct Answer {
     std::function<void(const std::string& replyText)> send;
     std::shared_ptr<void> held;  // kept alive, unanswered, when a request is dropped
+    // Ends a dropped request that is let go of, so that the engine does not
+    // keep it open (or complain about it) for ever.
+    std::function<void()> abandon;
   };
 
   // Used by the channels: handles one request text. `address` is the
@@ -95,7 +98,7 @@ class CommandBridge {
   ResourceTable resources_;
   std::map<std::string, CommandFamily> families_;
   std::map<WebKitWebView*, ViewLabels> views_;
-  std::deque<std::shared_ptr<void>> dropped_;
+  std::deque<Answer> dropped_;
 };
 
 }  // namespace lockvale::shell
