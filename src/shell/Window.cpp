@@ -195,7 +195,14 @@ void Window::carryOut(std::function<void(Window&)> operation) {
 Result<void> Window::show() {
   carryOut([](Window& window) {
     auto self = window.shared_from_this();
-    window.application_.loop().post([self] { gtk_widget_show_all(GTK_WIDGET(self->gtkWindow())); });
+    window.application_.loop().post([self] {
+      GtkWindow* gtkWindow = self->gtkWindow();
+      // GTK remembers a window hidden while minimised as minimised and would
+      // map it so again; a hidden window comes back on the screen. A visible
+      // minimised window is left as it is.
+      if (!gtk_widget_get_visible(GTK_WIDGET(gtkWindow))) gtk_window_deiconify(gtkWindow);
+      gtk_widget_show_all(GTK_WIDGET(gtkWindow));
+    });
   });
   return success();
 }

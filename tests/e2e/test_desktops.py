@@ -199,11 +199,11 @@ class TestWindowManager:
 
         tray_host.click(program.item, "Show Lockvale")
         wait_shown_again(program)
-        # GTK remembers that the window was minimised when it was hidden and maps it
-        # minimised again; Show does not restore a minimised window (and its focus step
-        # leaves one alone), so the window is back in the task bar, not on the screen.
-        assert program.window.wm_state() == "iconic"
-        assert "HIDDEN" in program.window.net_wm_state()
+        # GTK remembers that the window was minimised when it was hidden; Show brings a
+        # hidden window back on the screen all the same, not into the task bar.
+        wait_until(lambda: program.window.wm_state() == "normal" and program.window.is_viewable(),
+                   15, what="Show to bring the window back un-minimised")
+        assert "HIDDEN" not in program.window.net_wm_state()
         assert_same_page_back(program, before, world)
 
     def test_show_leaves_a_minimised_window_minimised(self, managed, tray_host, world):
