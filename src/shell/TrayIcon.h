@@ -23,7 +23,7 @@ struct TrayIconDescription {
 // Starts a description; takes the next tray identifier.
 TrayIconDescription startTrayIconDescription();
 
-// Copies straight RGBA pixels into the tray facility's image; none when the
+// Copies straight RGBA pixels into the native indicator's image; none when the
 // byte count is not width x height x 4.
 std::optional<RgbaImage> toTrayImage(const RgbaImageView& view);
 

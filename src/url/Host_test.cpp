@@ -5,6 +5,7 @@
 #include <string>
 
 #include "url/Idna.h"
+#include "url/IdnaTesting.h"
 
 namespace lockvale::url::detail {
 namespace {

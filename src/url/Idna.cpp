@@ -1,4 +1,5 @@
 #include "url/Idna.h"
+#include "url/IdnaTesting.h"
 
 #include <unicode/uidna.h>
 

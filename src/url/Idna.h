@@ -13,10 +13,6 @@ namespace lockvale::url::detail {
 // "xn--" labels is only lower-cased, which is what UTS #46 yields for it.
 Result<std::string> domainToAscii(std::string_view domain);
 
-// The same, always through ICU. Exists so the short cut can be checked
-// against the full processing.
-Result<std::string> domainToAsciiThroughIcu(std::string_view domain);
-
 // True when the code point may not appear in a domain.
 bool isForbiddenDomainCodePoint(char32_t c);
 

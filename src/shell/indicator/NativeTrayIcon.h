@@ -1,5 +1,5 @@
 #pragma once
-// The tray facility: one tray icon shown through the desktop's application
+// The native indicator: one tray icon shown through the desktop's application
 // indicator host, with its icon written as a PNG file the host reads and a
 // GtkMenu the host opens.
 //
