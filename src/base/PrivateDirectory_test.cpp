@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testsupport/TemporaryDirectory.h"
+
 namespace lockvale {
 namespace {
 
@@ -21,19 +23,11 @@ mode_t permissions(const std::string& path) {
 
 class PrivateDirectoryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lv-webdata-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    savedUmask_ = umask(022);
-  }
-  void TearDown() override {
-    umask(savedUmask_);
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  void SetUp() override { savedUmask_ = umask(022); }
+  void TearDown() override { umask(savedUmask_); }
 
-  std::string root_;
+  testsupport::TemporaryDirectory scratch_{"lv-webdata"};
+  const std::string root_ = scratch_.string();
   mode_t savedUmask_ = 0;
 };
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "testsupport/TemporaryDirectory.h"
+
 extern char** environ;
 
 namespace lockvale::instance {
@@ -20,18 +22,10 @@ using State = InstanceLock::State;
 
 class InstanceLockTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lv-instance-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
   std::string lockPath() const { return directory_ + "/" + kLockFileName; }
 
-  std::string directory_;
+  testsupport::TemporaryDirectory scratch_{"lv-instance"};
+  const std::string directory_ = scratch_.string();
 };
 
 // flock belongs to the open file, so two opens in one process exclude each

@@ -20,6 +20,7 @@
 #include "instance/ShowRequestListener.h"
 #include "instance/ShowRequestSender.h"
 #include "instance/UnixSocketAddress.h"
+#include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::instance {
 namespace {
@@ -64,15 +65,8 @@ bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& byte
 class ShowRequestTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lv-show-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
     address_ = chooseInstanceAddress(directory_, std::nullopt);
     ASSERT_EQ(address_.kind, InstanceAddress::Kind::Path);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
   }
 
   std::unique_ptr<ShowRequestListener> listen(const InstanceAddress& address) {
@@ -81,7 +75,8 @@ class ShowRequestTest : public testing::Test {
     return listener ? std::move(*listener) : nullptr;
   }
 
-  std::string directory_;
+  testsupport::TemporaryDirectory scratch_{"lv-show"};
+  const std::string directory_ = scratch_.string();
   InstanceAddress address_;
   std::atomic<int> shows_{0};
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "opener/LauncherList.h"
+#include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::opener {
 namespace {
@@ -132,13 +133,8 @@ TEST(CachedProbe, ComputesOnceAcrossThreadsAndIgnoresLaterChanges) {
 
 class SystemProbeFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("lv-probe-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  testsupport::TemporaryDirectory scratch_{"lv-probe"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(SystemProbeFilesTest, ReadsWholeFilesAndReportsMissingOnes) {

@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "testsupport/ScopedVariable.h"
+#include "testsupport/TemporaryDirectory.h"
+
 namespace lockvale::opener::test_support {
 
 namespace fs = std::filesystem;
@@ -47,19 +50,6 @@ struct StubRun {
 
 class StubLaunchers : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lv-opener-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    if (const char* path = std::getenv("PATH")) savedPath_ = path;
-    ::setenv("PATH", dir_.c_str(), 1);
-  }
-
-  void TearDown() override {
-    if (savedPath_) ::setenv("PATH", savedPath_->c_str(), 1);
-    fs::remove_all(dir_);
-  }
-
   void install(const Stub& stub) {
     const fs::path file = dir_ / stub.name;
     std::ofstream script(file);
@@ -140,8 +130,10 @@ class StubLaunchers : public ::testing::Test {
     return run;
   }
 
-  fs::path dir_;
-  std::optional<std::string> savedPath_;
+  testsupport::TemporaryDirectory scratch_{"lv-opener"};
+  const fs::path dir_ = scratch_.path();
+  // Declared after the directory, so PATH is put back before the directory goes.
+  testsupport::ScopedVariable path_{"PATH", dir_.string()};
 };
 
 }  // namespace lockvale::opener::test_support

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport/FakeEnvironment.h"
+
 namespace lockvale::webview {
 namespace {
 
 Environment withSwitch(std::optional<std::string> value) {
-  return Environment{[value](const std::string& name) -> std::optional<std::string> {
-                       if (name == kAutomationSwitch) return value;
-                       return std::nullopt;
-                     },
-                     [] { return std::string(); }};
+  if (!value) return testsupport::fakeEnvironment({});
+  return testsupport::fakeEnvironment({{kAutomationSwitch, *value}});
 }
 
 TEST(AutomationSwitch, OnlyTheExactWordTrueTurnsItOn) {
@@ -23,11 +22,7 @@ TEST(AutomationSwitch, OnlyTheExactWordTrueTurnsItOn) {
 }
 
 TEST(AutomationSwitch, ReadsTheLockvaleVariable) {
-  Environment other{[](const std::string& name) -> std::optional<std::string> {
-                      if (name == "WEBKIT_AUTOMATION") return "true";
-                      return std::nullopt;
-                    },
-                    [] { return std::string(); }};
+  const Environment other = testsupport::fakeEnvironment({{"WEBKIT_AUTOMATION", "true"}});
   EXPECT_FALSE(automationSwitchOn(other));
   EXPECT_STREQ(kAutomationSwitch, "LOCKVALE_AUTOMATION");
 }

@@ -4,23 +4,10 @@
 
 #include <map>
 
+#include "testsupport/FakeEnvironment.h"
+
 namespace lockvale::webview {
 namespace {
-
-struct FakeEnvironment {
-  std::map<std::string, std::string> variables;
-  std::string userDatabaseHome;
-
-  Environment get() const {
-    return Environment{
-        [this](const std::string& name) -> std::optional<std::string> {
-          auto found = variables.find(name);
-          if (found == variables.end()) return std::nullopt;
-          return found->second;
-        },
-        [this] { return userDatabaseHome; }};
-  }
-};
 
 struct ResolutionCase {
   const char* name;
@@ -33,8 +20,9 @@ class WebDataDirectoryResolution : public testing::TestWithParam<ResolutionCase>
 
 TEST_P(WebDataDirectoryResolution, JoinsTheDataHomeWithTheIdentifier) {
   const ResolutionCase& c = GetParam();
-  FakeEnvironment environment{c.variables, c.userDatabaseHome};
-  EXPECT_EQ(resolveWebDataDirectory(environment.get(), "app.lockvale.desktop"), c.expected);
+  EXPECT_EQ(resolveWebDataDirectory(testsupport::fakeEnvironment(c.variables, c.userDatabaseHome),
+                                    "app.lockvale.desktop"),
+            c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,6 +7,7 @@ import pytest
 
 from harness import xwin
 from harness.driver import LockvaleSession, program_environment
+from harness.homes import private_home, start_on_vault
 from harness.launchers import StubLaunchers
 from harness.processes import Running, run_to_end
 from harness.server_log import ServerLog
@@ -55,35 +56,19 @@ def server_log(world):
     return ServerLog(world.server_log)
 
 
-def _fresh_home(root):
-    """A HOME with its XDG directories under root, as env overrides."""
-    home = root / "home"
-    dirs = {
-        "HOME": home,
-        "XDG_DATA_HOME": home / ".local" / "share",
-        "XDG_CONFIG_HOME": home / ".config",
-        "XDG_CACHE_HOME": home / ".cache",
-        "XDG_RUNTIME_DIR": root / "runtime",
-    }
-    for path in dirs.values():
-        path.mkdir(parents=True, exist_ok=True)
-        path.chmod(0o700)
-    return {name: str(path) for name, path in dirs.items()}
-
-
 @pytest.fixture
 def app_home(tmp_path):
     """A fresh HOME with its XDG directories for one test's program(s), as env overrides.
 
     Tests that restart the program within one test pass the same overrides again."""
-    return _fresh_home(tmp_path)
+    return private_home(tmp_path)
 
 
 @pytest.fixture
 def other_app_home(tmp_path):
     """A second fresh HOME, for a program that is to run beside the first one: two starts
     on one web data directory make one running instance."""
-    return _fresh_home(tmp_path / "other")
+    return private_home(tmp_path / "other")
 
 
 @pytest.fixture
@@ -138,6 +123,26 @@ def lockvale(tray_host, start_session, world):
     session = start_session()
     session.wait_for_page(world.vault_start_page)
     return session
+
+
+@pytest.fixture(scope="class")
+def _class_lockvale(tmp_path_factory, binary, world):
+    with TrayHost():
+        session = start_on_vault(binary, world, tmp_path_factory.mktemp("shared"))
+        try:
+            yield session
+        finally:
+            session.close()
+
+
+@pytest.fixture
+def shared_lockvale(request, _class_lockvale):
+    """Like `lockvale`, but one program for every test of a class: for tests that only look
+    at the program and change nothing in it. Its indicator host is the class's own, so a
+    class that uses it must not also use `tray_host` or `lockvale`."""
+    yield _class_lockvale
+    if _failed(request):
+        _save_failure_screenshot(request)
 
 
 @pytest.fixture

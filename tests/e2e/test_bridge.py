@@ -9,8 +9,8 @@ import urllib.parse
 
 import pytest
 
-from harness.driver import LockvaleSession, program_environment
-from harness.launchers import StubLaunchers
+from harness.bridge import invoke
+from harness.homes import start_on_vault
 from harness.server_log import ServerLog
 from harness.waiting import wait_until
 
@@ -48,13 +48,6 @@ CHANNELS = ["scheme", "message"]
 WRONG_KEY_LINE = "dropped a command request that carried a wrong run key"
 NO_ANSWER_SECONDS = 2
 
-INVOKE = """
-const done = arguments[arguments.length - 1];
-const [key, args, channel] = arguments;
-window.__lockvale.invoke(key, args === null ? undefined : args, channel ? {channel} : undefined)
-  .then(value => done({ok: true, value}), error => done({ok: false, error: String(error)}));
-"""
-
 # Sends request text by hand on one channel; null when nothing came back in time.
 RAW_REQUEST = """
 const done = arguments[arguments.length - 1];
@@ -70,10 +63,6 @@ if (channel === "message") {
 """
 
 
-def invoke(driver, key, args=None, channel=None):
-    return driver.execute_async_script(INVOKE, key, args, channel)
-
-
 def raw_request(driver, text, channel, wait_ms):
     return driver.execute_async_script(RAW_REQUEST, text, channel, wait_ms)
 
@@ -86,24 +75,10 @@ def open_page(session, url):
 @pytest.fixture(scope="module")
 def bridge_program(tmp_path_factory, binary, world):
     """One program for the tests that only ask and read; each opens the page it needs."""
-    base = tmp_path_factory.mktemp("bridge")
-    home = base / "home"
-    env = {"HOME": home, "XDG_DATA_HOME": home / ".local" / "share",
-           "XDG_CONFIG_HOME": home / ".config", "XDG_CACHE_HOME": home / ".cache",
-           "XDG_RUNTIME_DIR": base / "runtime"}
-    for path in env.values():
-        path.mkdir(parents=True, exist_ok=True)
-        path.chmod(0o700)
-    launchers = StubLaunchers(base / "launchers")
-    overrides = {name: str(path) for name, path in env.items()}
-    overrides["PATH"] = launchers.path_with_stubs()
-    log = base / "webdriver.log"
     # No indicator host: the tests that need one start their own, and the program
     # shows its icon without one as well.
-    session = LockvaleSession(binary, program_environment(overrides), str(log))
+    session = start_on_vault(binary, world, tmp_path_factory.mktemp("bridge"))
     try:
-        session.wait_for_page(world.vault_start_page)
-        session.webdriver_log = log
         yield session
     finally:
         session.close()

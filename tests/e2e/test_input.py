@@ -10,8 +10,8 @@ import time
 import pytest
 
 from harness import xwin
-from harness.driver import LockvaleSession, program_environment
-from harness.launchers import StubLaunchers
+from harness.bridge import invoke
+from harness.homes import start_on_vault
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -31,39 +31,11 @@ window.lvEvents = [];
 Promise.all(arguments[0].map(name => window.__lockvale.listen(name, e => window.lvEvents.push(e))))
   .then(() => done(true), error => done(String(error)));
 """
-INVOKE = """
-const done = arguments[arguments.length - 1];
-window.__lockvale.invoke(arguments[0]).then(value => done({ok: true, value}),
-                                            error => done({ok: false, error: String(error)}));
-"""
 
 
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-
-
-def fresh_home(base):
-    home = base / "home"
-    env = {"HOME": home, "XDG_DATA_HOME": home / ".local" / "share",
-           "XDG_CONFIG_HOME": home / ".config", "XDG_CACHE_HOME": home / ".cache",
-           "XDG_RUNTIME_DIR": base / "runtime"}
-    for path in env.values():
-        path.mkdir(parents=True, exist_ok=True)
-        path.chmod(0o700)
-    overrides = {name: str(path) for name, path in env.items()}
-    overrides["PATH"] = StubLaunchers(base / "launchers").path_with_stubs()
-    return program_environment(overrides)
-
-
-def start_program(base, binary, world):
-    session = LockvaleSession(binary, fresh_home(base), str(base / "webdriver.log"))
-    try:
-        session.wait_for_page(world.vault_start_page)
-    except BaseException:
-        session.close()
-        raise
-    return session
 
 
 class Page:
@@ -107,12 +79,12 @@ class Page:
         time.sleep(0.2)
 
     def invoke(self, key):
-        return self.driver.execute_async_script(INVOKE, key)
+        return invoke(self.driver, key)
 
 
 @pytest.fixture(scope="class")
 def page(tmp_path_factory, binary, world):
-    session = start_program(tmp_path_factory.mktemp("input"), binary, world)
+    session = start_on_vault(binary, world, tmp_path_factory.mktemp("input"))
     try:
         yield Page(session, world)
     finally:
@@ -308,7 +280,7 @@ def managed_page(tmp_path_factory, binary, world):
                                stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)
-        session = start_program(tmp_path_factory.mktemp("regions"), binary, world)
+        session = start_on_vault(binary, world, tmp_path_factory.mktemp("regions"))
         try:
             yield Page(session, world)
         finally:

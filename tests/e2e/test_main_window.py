@@ -19,10 +19,35 @@ def centred_geometry(screen_width, screen_height):
 
 
 class TestWindowOnScreen:
-    def test_title_has_the_em_dash(self, lockvale, xscreen):
-        window = xscreen.wait_for_window(lockvale.pid)
+    """Tests that only look at the window: they share one program."""
+
+    def test_title_has_the_em_dash(self, shared_lockvale, xscreen):
+        window = xscreen.wait_for_window(shared_lockvale.pid)
         assert window.title() == TITLE
 
+    def test_inner_size_and_centred_position(self, shared_lockvale, xscreen):
+        window = xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
+        assert window.geometry() == centred_geometry(*xscreen.size())
+
+    def test_is_shown_and_closable(self, shared_lockvale, xscreen):
+        window = xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
+        assert window.is_viewable()
+        # A desktop's close button reaches the program only if it takes part in the
+        # WM_DELETE_WINDOW protocol.
+        assert "WM_DELETE_WINDOW" in window.protocols()
+
+    def test_icon_is_the_32_pixel_default_icon(self, shared_lockvale, xscreen):
+        window = xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
+        assert (32, 32) in window.icon_sizes()
+
+    def test_exactly_one_titled_window(self, shared_lockvale, xscreen):
+        xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
+        titles = [w.title() for w in xscreen.titled_windows_of(shared_lockvale.pid)
+                  if w.is_viewable()]
+        assert titles == [TITLE]
+
+
+class TestWindowAgainstThePage:
     def test_title_does_not_follow_the_page(self, lockvale, xscreen):
         window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
         lockvale.driver.execute_script("document.title = 'Renamed by the page'")
@@ -31,47 +56,29 @@ class TestWindowOnScreen:
         with pytest.raises(WaitTimeout):
             wait_until(lambda: window.title() != TITLE, 2, what="the window title to change")
 
-    def test_inner_size_and_centred_position(self, lockvale, xscreen):
-        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
-        assert window.geometry() == centred_geometry(*xscreen.size())
-
-    def test_is_shown_and_closable(self, lockvale, xscreen):
-        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
-        assert window.is_viewable()
-        # A desktop's close button reaches the program only if it takes part in the
-        # WM_DELETE_WINDOW protocol.
-        assert "WM_DELETE_WINDOW" in window.protocols()
-
-    def test_icon_is_the_32_pixel_default_icon(self, lockvale, xscreen):
-        window = xscreen.wait_for_window(lockvale.pid, title=TITLE)
-        assert (32, 32) in window.icon_sizes()
-
-    def test_exactly_one_titled_window(self, lockvale, xscreen):
-        xscreen.wait_for_window(lockvale.pid, title=TITLE)
-        titles = [w.title() for w in xscreen.titled_windows_of(lockvale.pid) if w.is_viewable()]
-        assert titles == [TITLE]
-
 
 class TestVaultPage:
-    def test_view_loads_the_vault_start_page(self, lockvale, world, server_log):
-        driver = lockvale.driver
+    """Tests that only look at the page: they share one program."""
+
+    def test_view_loads_the_vault_start_page(self, shared_lockvale, world, server_log):
+        driver = shared_lockvale.driver
         assert driver.current_url == world.vault_start_page
         assert driver.title == "Lockvale Sample Vault"
         assert driver.find_element("id", "vault-heading").text == "Lockvale Sample Vault"
         assert server_log.requests(host=world.vault_host, path="/"), \
             "the page came from the sample vault server"
 
-    def test_page_is_the_live_sample_vault(self, lockvale):
+    def test_page_is_the_live_sample_vault(self, shared_lockvale):
         # The page's own scripts run: its load id is set and its counter moves.
-        driver = lockvale.driver
+        driver = shared_lockvale.driver
         load_id = driver.execute_script("return window.lvLoadId")
         assert load_id and driver.find_element("id", "load-id").text == load_id
         first = driver.execute_script("return window.lvCounter")
         wait_until(lambda: driver.execute_script("return window.lvCounter") > first, 10,
                    what="the page's counter to advance")
 
-    def test_view_fills_the_window(self, lockvale):
-        size = lockvale.driver.execute_script(
+    def test_view_fills_the_window(self, shared_lockvale):
+        size = shared_lockvale.driver.execute_script(
             "return [window.innerWidth, window.innerHeight]")
         assert size == [INNER_WIDTH, INNER_HEIGHT]
 

@@ -4,10 +4,12 @@ texts. Stub launchers on PATH record what the desktop is handed."""
 
 import pytest
 
+from harness.bridge import invoke
 from harness.driver import LockvaleSession, program_environment
+from harness.homes import private_home, start_on_vault
 from harness.launchers import LAUNCHER_NAMES, StubLaunchers
 from selenium.webdriver.common.by import By
-from test_bridge import SUBDOMAIN, invoke, open_page
+from test_bridge import SUBDOMAIN, open_page
 
 # Stand-ins for the programs a request may name, beside the launcher list's.
 PROGRAM_NAMES = ("firefox", "google-chrome", "chromium", "safari")
@@ -15,17 +17,6 @@ DEFAULT_PATTERN = r"^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+"
 PATTERN_REFUSAL = ("Scoped command argument at position 0 was found, but failed regex validation "
                    + DEFAULT_PATTERN)
 NO_SUCH_FILE = "Scoped shell IO error: No such file or directory (os error 2)"
-
-
-def private_home(base):
-    home = base / "home"
-    env = {"HOME": home, "XDG_DATA_HOME": home / ".local" / "share",
-           "XDG_CONFIG_HOME": home / ".config", "XDG_CACHE_HOME": home / ".cache",
-           "XDG_RUNTIME_DIR": base / "runtime"}
-    for path in env.values():
-        path.mkdir(parents=True, exist_ok=True)
-        path.chmod(0o700)
-    return {name: str(path) for name, path in env.items()}
 
 
 @pytest.fixture(scope="module")
@@ -37,12 +28,8 @@ def launchers(tmp_path_factory):
 @pytest.fixture(scope="module")
 def opener_program(tmp_path_factory, binary, world, launchers):
     """One program for every test that clicks or asks; each opens the page it needs."""
-    base = tmp_path_factory.mktemp("opener")
-    overrides = private_home(base)
-    overrides["PATH"] = launchers.path_with_stubs()
-    session = LockvaleSession(binary, program_environment(overrides), str(base / "webdriver.log"))
+    session = start_on_vault(binary, world, tmp_path_factory.mktemp("opener"), launchers)
     try:
-        session.wait_for_page(world.vault_start_page)
         yield session
     finally:
         session.close()

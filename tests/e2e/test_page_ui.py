@@ -13,9 +13,10 @@ import pytest
 from selenium import webdriver
 
 from harness import processes
+from harness.bridge import invoke
 from harness.driver import LockvaleOptions, LockvaleSession, WebDriverServer
 from harness.waiting import wait_until
-from test_bridge import LISTEN, invoke, open_page, received
+from test_bridge import LISTEN, open_page, received
 
 TITLE = "Lockvale \u2014 Password Manager"
 ICON_SUBDIRECTORY = "lockvale-tray"

@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "testsupport/FakeEnvironment.h"
+
 namespace lockvale::shell::commands {
 namespace {
 
@@ -100,14 +102,7 @@ TEST(Resolve, AppliesPartsLikeSuccessiveChangesOfDirectory) {
 
 // An environment built from a map; the user database knows "/db/home".
 webview::Environment environmentOf(std::map<std::string, std::string> variables, std::string databaseHome = "/db/home") {
-  webview::Environment env;
-  env.variable = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
-    const auto found = variables.find(name);
-    if (found == variables.end()) return std::nullopt;
-    return found->second;
-  };
-  env.userDatabaseHome = [databaseHome] { return databaseHome; };
-  return env;
+  return testsupport::fakeEnvironment(std::move(variables), std::move(databaseHome));
 }
 
 struct DirectoryCase {

@@ -1,13 +1,14 @@
 #include "shell/indicator/IconLocation.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::shell {
 namespace {
@@ -57,17 +58,8 @@ TEST(IconFileName, ChangedIconsCountTheirGeneration) {
 // with the umask cleared so the modes the code asks for are observable.
 class IconLocationOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = std::string(g_get_tmp_dir()) + "/lv-tray-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    savedUmask_ = umask(0);
-  }
-  void TearDown() override {
-    umask(savedUmask_);
-    std::string command = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
+  void SetUp() override { savedUmask_ = umask(0); }
+  void TearDown() override { umask(savedUmask_); }
 
   static mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -85,7 +77,8 @@ class IconLocationOnDisk : public ::testing::Test {
   }
   IconDirectory fallback() const { return chooseIconDirectory(std::nullopt, root_, geteuid()); }
 
-  std::string root_;
+  testsupport::TemporaryDirectory scratch_{"lv-tray-test"};
+  const std::string root_ = scratch_.string();
   mode_t savedUmask_ = 0;
   const std::vector<std::uint8_t> bytes_{'P', 'N', 'G', 0, 1, 2};
 };
@@ -158,8 +151,8 @@ TEST_F(IconLocationOnDisk, FallbackRefusesWhatIsNotTheUsersOwnRealDirectory) {
       EXPECT_NE(prepared.error().text.find(directory.path), std::string::npos)
           << prepared.error().text;
     }
-    std::string cleanup = "rm -rf '" + directory.path + "' '" + root_ + "/elsewhere'";
-    ASSERT_EQ(std::system(cleanup.c_str()), 0);
+    std::filesystem::remove_all(directory.path);
+    std::filesystem::remove_all(root_ + "/elsewhere");
   }
 }
 
