@@ -2,6 +2,8 @@
 that); LOCKVALE_BINARY names the program under test."""
 
 import os
+import tempfile
+from pathlib import Path
 
 import pytest
 
@@ -55,6 +57,13 @@ def server_log(world):
     return ServerLog(world.server_log)
 
 
+def _short_runtime_dir():
+    """A runtime directory with a short path, like a desktop's /run/user/UID: the web
+    sandbox puts its D-Bus proxy sockets in it, and a test's tmp_path is too long for a
+    socket path (108 bytes)."""
+    return Path(tempfile.mkdtemp(prefix="run.", dir=os.environ.get("LV_SANDBOX_DIR")))
+
+
 def _fresh_home(root):
     """A HOME with its XDG directories under root, as env overrides."""
     home = root / "home"
@@ -63,7 +72,7 @@ def _fresh_home(root):
         "XDG_DATA_HOME": home / ".local" / "share",
         "XDG_CONFIG_HOME": home / ".config",
         "XDG_CACHE_HOME": home / ".cache",
-        "XDG_RUNTIME_DIR": root / "runtime",
+        "XDG_RUNTIME_DIR": _short_runtime_dir(),
     }
     for path in dirs.values():
         path.mkdir(parents=True, exist_ok=True)
