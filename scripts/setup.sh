@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run time: the indicator library is loaded with dlopen
   libayatana-appindicator3-1
+  # run time: the engine confines its web processes with these
+  bubblewrap xdg-dbus-proxy
   # end-to-end harness
   xvfb xauth webkit2gtk-driver python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi
   python3-dbus python3-xlib gir1.2-glib-2.0 gir1.2-gtk-3.0 dbus dbus-x11 xdotool x11-utils imagemagick openssl

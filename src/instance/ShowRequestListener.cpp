@@ -11,10 +11,23 @@
 namespace lockvale::instance {
 namespace {
 
-// One connection being read until its request is complete.
+using CancellableHold = shell::GObjectRef<GCancellable>;
+
+struct SourceRelease {
+  void operator()(GSource* source) const {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+};
+
+// One connection being read until its request is complete. Its reads end
+// (cancelled) at its deadline or when the listener ends.
 struct PendingRequest {
   shell::GObjectRef<GSocketConnection> connection;
-  shell::GObjectRef<GCancellable> cancellable;
+  CancellableHold cancellable;
+  CancellableHold listenerCancellable;
+  gulong listenerHandler = 0;
+  std::unique_ptr<GSource, SourceRelease> deadline;
   std::shared_ptr<ShowRequestListener::ShowHandler> onShow;
   std::string received;
   char chunk[kRequestLimit];
@@ -22,7 +35,31 @@ struct PendingRequest {
 
 void readMore(std::unique_ptr<PendingRequest> pending);
 
+void cancelHeld(gpointer hold) { g_cancellable_cancel(static_cast<CancellableHold*>(hold)->get()); }
+
+void releaseHold(gpointer hold) { delete static_cast<CancellableHold*>(hold); }
+
+void onListenerCancelled(GCancellable*, gpointer hold) { cancelHeld(hold); }
+
+gboolean onDeadline(gpointer hold) {
+  cancelHeld(hold);
+  return G_SOURCE_REMOVE;
+}
+
+// Both keep the connection's cancellable alive for themselves, so either may
+// fire after the connection is gone.
+void watchConnection(PendingRequest& pending, std::chrono::milliseconds deadline) {
+  pending.listenerHandler =
+      g_cancellable_connect(pending.listenerCancellable.get(), G_CALLBACK(onListenerCancelled),
+                            new CancellableHold(pending.cancellable), releaseHold);
+  pending.deadline.reset(g_timeout_source_new(static_cast<guint>(deadline.count())));
+  g_source_set_callback(pending.deadline.get(), onDeadline, new CancellableHold(pending.cancellable), releaseHold);
+  g_source_attach(pending.deadline.get(), nullptr);
+}
+
 void finish(PendingRequest& pending) {
+  pending.deadline.reset();
+  g_cancellable_disconnect(pending.listenerCancellable.get(), pending.listenerHandler);
   g_io_stream_close(G_IO_STREAM(pending.connection.get()), nullptr, nullptr);
 }
 
@@ -71,7 +108,8 @@ void removeStaleSocket(const InstanceAddress& address) {
 }  // namespace
 
 Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const InstanceAddress& address,
-                                                                       ShowHandler onShow) {
+                                                                       ShowHandler onShow,
+                                                                       std::chrono::milliseconds deadline) {
   removeStaleSocket(address);
   auto service = shell::GObjectRef<GSocketService>::adopt(g_socket_service_new());
   shell::GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
@@ -80,15 +118,18 @@ Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const In
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
     return Error{"cannot listen on " + address.name + ": " + (error ? error->message : "unknown error")};
   }
-  std::unique_ptr<ShowRequestListener> listener(new ShowRequestListener(std::move(service), std::move(onShow)));
+  std::unique_ptr<ShowRequestListener> listener(
+      new ShowRequestListener(std::move(service), std::move(onShow), deadline));
   g_signal_connect(listener->service_.get(), "incoming", G_CALLBACK(onIncoming), listener.get());
   g_socket_service_start(listener->service_.get());
   return listener;
 }
 
-ShowRequestListener::ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow)
+ShowRequestListener::ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow,
+                                         std::chrono::milliseconds deadline)
     : service_(std::move(service)),
       cancellable_(shell::GObjectRef<GCancellable>::adopt(g_cancellable_new())),
+      deadline_(deadline),
       onShow_(std::make_shared<ShowHandler>(std::move(onShow))) {}
 
 ShowRequestListener::~ShowRequestListener() {
@@ -104,8 +145,10 @@ gboolean ShowRequestListener::onIncoming(GSocketService*, GSocketConnection* con
   if (!fromThisUser(connection)) return TRUE;
   auto pending = std::make_unique<PendingRequest>();
   pending->connection = shell::GObjectRef<GSocketConnection>::retain(connection);
-  pending->cancellable = listener->cancellable_;
+  pending->cancellable = CancellableHold::adopt(g_cancellable_new());
+  pending->listenerCancellable = listener->cancellable_;
   pending->onShow = listener->onShow_;
+  watchConnection(*pending, listener->deadline_);
   readMore(std::move(pending));
   return TRUE;
 }

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,20 +24,27 @@ class ShowRequestListener {
   // path by an instance that ended is removed first. `onShow` runs on the
   // main thread for every "show" request from a process of this user;
   // everything else is dropped. The connection is closed after the request,
-  // which is the requester's answer.
-  static Result<std::unique_ptr<ShowRequestListener>> start(const InstanceAddress& address, ShowHandler onShow);
+  // which is the requester's answer, or once `deadline` has passed without a
+  // complete request: a client that connects and sends nothing holds no
+  // connection for long.
+  static constexpr std::chrono::milliseconds kRequestDeadline{2000};
+  static Result<std::unique_ptr<ShowRequestListener>> start(const InstanceAddress& address, ShowHandler onShow,
+                                                            std::chrono::milliseconds deadline = kRequestDeadline);
 
   ~ShowRequestListener();
   ShowRequestListener(const ShowRequestListener&) = delete;
   ShowRequestListener& operator=(const ShowRequestListener&) = delete;
 
  private:
-  ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow);
+  ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow,
+                      std::chrono::milliseconds deadline);
   static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source,
                              gpointer self);
 
   shell::GObjectRef<GSocketService> service_;
+  // Cancelled when the listener ends; each connection's own cancellable follows it.
   shell::GObjectRef<GCancellable> cancellable_;
+  std::chrono::milliseconds deadline_;
   // Shared with the connections still being read.
   std::shared_ptr<ShowHandler> onShow_;
 };

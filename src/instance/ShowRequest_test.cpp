@@ -40,9 +40,9 @@ auto whileServing(Work work) {
   return result.get();
 }
 
-// Sends raw bytes, ends the sending side, and reports whether the listener
-// closed the connection.
-bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& bytes) {
+// Sends raw bytes, ends the sending side unless told to keep it open, and
+// reports whether the listener closed the connection (within 5 s).
+bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& bytes, bool endSending = true) {
   g_autoptr(GSocketClient) client = g_socket_client_new();
   g_socket_client_set_timeout(client, 5);
   shell::GObjectRef<GSocketAddress> target = unixSocketAddress(address);
@@ -52,7 +52,7 @@ bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& byte
   GOutputStream* output = g_io_stream_get_output_stream(G_IO_STREAM(connection));
   if (!g_output_stream_write_all(output, bytes.data(), bytes.size(), nullptr, nullptr, nullptr)) return false;
   // The peer sees the end of the bytes.
-  g_socket_shutdown(g_socket_connection_get_socket(connection), FALSE, TRUE, nullptr);
+  if (endSending) g_socket_shutdown(g_socket_connection_get_socket(connection), FALSE, TRUE, nullptr);
   // Bytes left unread make the close a reset: closed all the same; only a
   // timeout means the listener kept the connection.
   char buffer[16];
@@ -69,8 +69,10 @@ class ShowRequestTest : public testing::Test {
     ASSERT_EQ(address_.kind, InstanceAddress::Kind::Path);
   }
 
-  std::unique_ptr<ShowRequestListener> listen(const InstanceAddress& address) {
-    auto listener = ShowRequestListener::start(address, [this] { ++shows_; });
+  std::unique_ptr<ShowRequestListener> listen(
+      const InstanceAddress& address,
+      std::chrono::milliseconds deadline = ShowRequestListener::kRequestDeadline) {
+    auto listener = ShowRequestListener::start(address, [this] { ++shows_; }, deadline);
     EXPECT_TRUE(listener) << listener.error().text;
     return listener ? std::move(*listener) : nullptr;
   }
@@ -124,6 +126,22 @@ TEST_F(ShowRequestTest, RequestSentInPiecesIsStillRead) {
                                nullptr, nullptr) == 0;
   });
   EXPECT_TRUE(closed);
+  EXPECT_EQ(shows_, 1);
+}
+
+TEST_F(ShowRequestTest, ClientThatStopsSendingIsClosedAtTheDeadline) {
+  auto listener = listen(address_, 200ms);
+  // Nothing at all, a request cut short, and the whole request without its end.
+  const std::string partialShow = std::string(kShowRequest).substr(0, 2);
+  for (const std::string& bytes : {std::string(), partialShow, std::string("show")}) {
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(whileServing([&] { return sendRawAndSeeClosed(address_, bytes, /*endSending=*/false); }))
+        << '"' << bytes << '"';
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms) << '"' << bytes << '"';
+  }
+  EXPECT_EQ(shows_, 0);
+  // The listener still answers the next client in time.
+  EXPECT_TRUE(whileServing([this] { return sendShowRequest(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
 }
 

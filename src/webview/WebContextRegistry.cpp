@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "webview/AutomationIdentity.h"
+#include "webview/WebSandbox.h"
 
 namespace lockvale::webview {
 namespace {
@@ -29,6 +30,19 @@ shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>&
   return shell::GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
 }
 
+// Web processes run confined (bubblewrap), so that a page that breaks the
+// engine reaches no more of the user's files and sessions than the engine
+// needs. Decided once, so every context gets the same answer and a reason
+// to keep it off is printed once.
+bool webSandboxEnabled() {
+  static const bool enabled = [] {
+    const WebSandboxChoice choice = chooseWebSandbox(LOCKVALE_WEB_SANDBOX, g_get_user_runtime_dir());
+    if (choice.withheldBecause) g_printerr("lockvale-desktop: %s\n", choice.withheldBecause->c_str());
+    return choice.enabled;
+  }();
+  return enabled;
+}
+
 }  // namespace
 
 WebContextRegistry& WebContextRegistry::instance() {
@@ -50,6 +64,7 @@ WebContextEntry& WebContextRegistry::acquire(const std::optional<std::string>& d
   entry->allowsAutomation = !createdAny_ && automationRequested;
   createdAny_ = true;
   webkit_web_context_set_automation_allowed(entry->context.get(), entry->allowsAutomation);
+  webkit_web_context_set_sandbox_enabled(entry->context.get(), webSandboxEnabled());
   if (entry->allowsAutomation) connectAutomation(*entry);
   return *entries_.emplace(directory, std::move(entry)).first->second;
 }

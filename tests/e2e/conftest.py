@@ -2,6 +2,8 @@
 that); LOCKVALE_BINARY names the program under test."""
 
 import os
+import tempfile
+from pathlib import Path
 
 import pytest
 

@@ -4,8 +4,19 @@ WebDriver session on a program started there and showing the vault.
 Two programs on one web data directory make one running instance, so every program that
 runs beside another gets a home of its own."""
 
+import os
+import tempfile
+from pathlib import Path
+
 from .driver import LockvaleSession, program_environment
 from .launchers import StubLaunchers
+
+
+def short_runtime_dir():
+    """A runtime directory with a short path, like a desktop's /run/user/UID: the web
+    sandbox puts its D-Bus proxy sockets in it, and a test's tmp_path is too long for a
+    socket path (108 bytes)."""
+    return Path(tempfile.mkdtemp(prefix="run.", dir=os.environ.get("LV_SANDBOX_DIR")))
 
 
 def private_home(base):
@@ -17,7 +28,7 @@ def private_home(base):
         "XDG_DATA_HOME": home / ".local" / "share",
         "XDG_CONFIG_HOME": home / ".config",
         "XDG_CACHE_HOME": home / ".cache",
-        "XDG_RUNTIME_DIR": base / "runtime",
+        "XDG_RUNTIME_DIR": short_runtime_dir(),
     }
     for path in dirs.values():
         path.mkdir(parents=True, exist_ok=True)
