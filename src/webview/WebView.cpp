@@ -65,16 +65,20 @@ void addPageScripts(WebKitWebView* view, const WebViewRequest& request) {
   }
 }
 
-void loadAndShow(GtkContainer* container, WebKitWebView* view, const std::string& address) {
-  webkit_web_view_load_uri(view, address.c_str());
-  gtk_container_add(container, GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
-  gtk_widget_grab_focus(GTK_WIDGET(view));
-}
-
 }  // namespace
 
-Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request) {
+WebKitWebContext* startWebContext(const std::string& applicationIdentifier, const std::string& label,
+                                  const std::string& host) {
+  Environment environment = processEnvironment();
+  Result<std::optional<std::string>> directory = prepareDataDirectory(applicationIdentifier, environment);
+  if (!directory) return nullptr;
+  WebContextEntry& entry =
+      WebContextRegistry::instance().acquire(*directory, label, automationSwitchOn(environment));
+  if (!host.empty()) webkit_web_context_prefetch_dns(entry.context.get(), host.c_str());
+  return entry.context.get();
+}
+
+Result<shell::GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request) {
   Environment environment = processEnvironment();
   Result<std::optional<std::string>> directory =
       prepareDataDirectory(request.applicationIdentifier, environment);
@@ -92,8 +96,21 @@ Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewReque
   installFileDropInterception(view.get(), request.handlers.dragDrop);
   addPageScripts(view.get(), request);
   registerCustomSchemes(entry, request.bridge);
-  loadAndShow(container, view.get(), request.address);
-  return view.get();
+  webkit_web_view_load_uri(view.get(), request.address.c_str());
+  return view;
+}
+
+void placeWebView(GtkContainer* container, WebKitWebView* view) {
+  gtk_container_add(container, GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request) {
+  Result<shell::GObjectRef<WebKitWebView>> view = startWebView(request);
+  if (!view) return view.error();
+  placeWebView(container, view->get());
+  return view->get();
 }
 
 // The views and their engine processes are left running: tearing them down
