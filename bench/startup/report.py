@@ -69,7 +69,7 @@ def bridge_rows(bridge):
     rows = []
     for channel, runs in sorted(bridge["channels"].items()):
         runs = [r for r in runs if "error" not in r]
-        for key, what, scale in (("p50", "round trip p50, ms", 1.0), ("p99", "round trip p99, ms", 1.0),
+        for key, what, scale in (("p50", "round trip p50, us", 1000.0), ("p99", "round trip p99, us", 1000.0),
                                  ("sequentialRps", "requests/s, 1 in flight", 1.0),
                                  ("parallelRps", "requests/s, 16 in flight", 1.0)):
             rows.append((f"bridge, {channel} channel: {what}", summary(r[key] for r in runs), None, scale))
