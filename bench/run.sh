@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# Startup and memory of the program against a bare WebKitGTK window, in the end-to-end
-# test world (tests/e2e/sandbox; needs root for its namespaces):
-#   bench/run.sh [BUILD_DIR] [--runs N] [--idle-tray-minutes M] [--trace]
+# The program against a bare WebKitGTK window, in the end-to-end test world
+# (tests/e2e/sandbox; needs root for its namespaces), printed as one table:
+#   bench/run.sh [BUILD_DIR] [--runs N] [--idle-tray-minutes M] [--bridge-calls N] [--trace]
 # BUILD_DIR (default out/bench) is configured with the test vault host if it has no cache
 # yet; the program and bench/bare-webview (in BUILD_DIR/bare-webview) are built there.
-# Two sandboxes run one after the other: plain loopback (startup, memory, refused
-# navigation) and one whose server holds every new connection 100 ms before the TLS
-# handshake (startup). --idle-tray-minutes adds the program's memory after that long
-# closed to the tray (off by default: it is a long run). --trace adds, in both phases,
-# starts of both programs under bench/startup-trace, which timestamps their start-up
-# steps. Prints the table; the raw
-# figures stay in BUILD_DIR/bench-results/*.json.
+# Three sandboxes run one after the other:
+#   loopback    startup, memory at load and 10 s later, refused navigation while the
+#               launcher hangs 10 s, and with --idle-tray-minutes the program's memory
+#               after that long closed to the tray (off by default: a long run);
+#   held-100ms  startup with the server holding every new connection 100 ms before the
+#               TLS handshake (a stand-in for a distant vault);
+#   bridge      the program's memory before and after --bridge-calls (default 100,000)
+#               bridge calls, round trips per channel (N runs) and opener/open's reply.
+# Programs alternate within each phase; every figure is the median, min and max of N
+# runs. --trace adds, in both startup phases, starts of both programs under
+# bench/startup-trace, which timestamps their start-up steps. The raw figures stay in
+# BUILD_DIR/bench-results/*.json.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/.." && pwd)
 
-build=$repo/out/bench runs=5 idle_minutes=0 trace=0
+build=$repo/out/bench runs=5 idle_minutes=0 trace=0 bridge_calls=100000
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --idle-tray-minutes) idle_minutes=$2; shift 2 ;;
+    --bridge-calls) bridge_calls=$2; shift 2 ;;
     --trace) trace=1; shift ;;
-    -*) echo "usage: bench/run.sh [BUILD_DIR] [--runs N] [--idle-tray-minutes M] [--trace]" >&2; exit 2 ;;
+    -*) echo "usage: bench/run.sh [BUILD_DIR] [--runs N] [--idle-tray-minutes M] [--bridge-calls N] [--trace]" >&2
+        exit 2 ;;
     *) build=$(realpath -m "$1"); shift ;;
   esac
 done
@@ -74,6 +81,15 @@ trap 'rm -rf "$site"' EXIT
 make_site "$site"
 chmod -R a+rX "$site"
 
+run_bridge_phase() {
+  timeout --kill-after=30 "${LV_BENCH_TIMEOUT:-1800}" \
+    "$repo/tests/e2e/sandbox" --site "$site" --keep-logs "$results/bridge-logs" \
+    /usr/bin/python3 "$here/bridge/measure.py" --binary "$build/lockvale-desktop" --runs "$runs" \
+      --memory-calls "$bridge_calls" --out "$results/bridge.json" >"$results/bridge.txt"
+}
+
 run_phase loopback "" --memory --navigation --idle-tray-minutes "$idle_minutes"
 run_phase held-100ms --hold-handshake-ms=100
-/usr/bin/python3 "$here/startup/report.py" "$results/loopback.json" "$results/held-100ms.json"
+run_bridge_phase
+/usr/bin/python3 "$here/startup/report.py" "$results/loopback.json" "$results/held-100ms.json" \
+  --bridge "$results/bridge.json"

@@ -1,9 +1,14 @@
 """Round trips of the command bridge from a vault page, on each channel.
 
-Runs inside tests/e2e/sandbox (bench/bridge/run.sh puts it there): starts the program
-under WebDriver, opens a vault page, and times small admitted commands from the page.
+Runs inside tests/e2e/sandbox (bench/bridge/run.sh and bench/run.sh put it there):
+starts the program under WebDriver, opens a vault page, and from the page
+  - makes MEMORY_CALLS small admitted commands, with the memory of the program's process
+    tree (PSS and RSS) read before and after them;
+  - times small admitted commands (app/name) on each channel, --runs times;
+  - times opener/open (a stand-in launcher on PATH records the address) to its reply.
 Pages get performance.now() at a coarse resolution, so latencies are taken per group of
 calls (the group's time divided by its size) and percentiles are of those group means.
+With --out the figures are also written as JSON for bench/startup/report.py.
 """
 
 import argparse
@@ -11,12 +16,42 @@ import json
 import os
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "startup"))
 
 from harness.driver import LockvaleSession, program_environment  # noqa: E402
+from harness.launchers import StubLaunchers  # noqa: E402
 from harness.world import current_world  # noqa: E402
+from measure import memory_of_tree  # noqa: E402
+
+SETTLE_S = 5.0
+
+# Many calls in a row, several in flight, as a busy page would make them.
+MANY_CALLS = """
+const done = arguments[arguments.length - 1];
+const [calls, inFlight] = arguments;
+let next = 0;
+const worker = async () => { while (next++ < calls) await window.__lockvale.invoke("app/name", {}); };
+Promise.all(Array.from({length: inFlight}, worker)).then(() => done({}), error => done({error: String(error)}));
+"""
+
+# opener/open from the page to its reply, one at a time.
+OPEN_REPLY = """
+const done = arguments[arguments.length - 1];
+const [calls] = arguments;
+(async () => {
+  const times = [];
+  for (let i = 0; i < calls; i++) {
+    const t = performance.now();
+    await window.__lockvale.invoke("opener/open", {path: "https://elsewhere.test/bench-" + i});
+    times.push(performance.now() - t);
+  }
+  return {times};
+})().then(done, error => done({error: String(error)}));
+"""
 
 MEASURE = """
 const done = arguments[arguments.length - 1];
@@ -52,6 +87,11 @@ def main():
     parser.add_argument("--calls", type=int, default=10000)
     parser.add_argument("--group", type=int, default=20)
     parser.add_argument("--in-flight", type=int, default=16)
+    parser.add_argument("--runs", type=int, default=1, help="timed runs per channel")
+    parser.add_argument("--memory-calls", type=int, default=0,
+                        help="calls between the two memory readings (0: no memory figures)")
+    parser.add_argument("--open-calls", type=int, default=20)
+    parser.add_argument("--out", help="write the figures here as JSON")
     args = parser.parse_args()
 
     world = current_world()
@@ -61,20 +101,41 @@ def main():
         for path in env.values():
             path.mkdir(parents=True, exist_ok=True)
             path.chmod(0o700)
-        session = LockvaleSession(args.binary, program_environment({k: str(v) for k, v in env.items()}),
+        launchers = StubLaunchers(os.path.join(scratch, "launchers"))
+        overrides = {k: str(v) for k, v in env.items()}
+        overrides["PATH"] = launchers.path_with_stubs()
+        session = LockvaleSession(args.binary, program_environment(overrides),
                                   os.path.join(scratch, "webdriver.log"))
+        figures = {"calls": args.calls, "memory_calls": args.memory_calls, "channels": {}}
         try:
             session.wait_for_page(world.vault_start_page)
             page = world.vault_url + "/bridge.html"
             session.driver.get(page)
             session.wait_for_page(page)
-            session.driver.set_script_timeout(600)
-            rows = {}
-            for channel in ("scheme", "message"):
-                rows[channel] = session.driver.execute_async_script(
-                    MEASURE, channel, args.calls, args.group, args.in_flight)
+            session.driver.set_script_timeout(1800)
+            if args.memory_calls:
+                session.driver.execute_async_script(MANY_CALLS, 1000, args.in_flight)  # warm up
+                time.sleep(SETTLE_S)
+                figures["memory_before_calls"] = memory_of_tree(session.pid)
+                outcome = session.driver.execute_async_script(MANY_CALLS, args.memory_calls, args.in_flight)
+                if "error" in outcome:
+                    raise RuntimeError(f"bridge calls failed: {outcome['error']}")
+                time.sleep(SETTLE_S)
+                figures["memory_after_calls"] = memory_of_tree(session.pid)
+            for run in range(args.runs):
+                for channel in ("scheme", "message") if run % 2 == 0 else ("message", "scheme"):
+                    figures["channels"].setdefault(channel, []).append(session.driver.execute_async_script(
+                        MEASURE, channel, args.calls, args.group, args.in_flight))
+            opened = session.driver.execute_async_script(OPEN_REPLY, args.open_calls)
+            if "error" in opened:
+                raise RuntimeError(f"opener/open failed: {opened['error']}")
+            figures["open_reply_s"] = [t / 1000.0 for t in opened["times"]]
         finally:
             session.close()
+    if args.out:
+        with open(args.out, "w") as out:
+            json.dump(figures, out, indent=1)
+    rows = {channel: runs[-1] for channel, runs in figures["channels"].items()}
 
     print(f"{'channel':<9} {'p50 ms':>8} {'p99 ms':>8} {'req/s (1 in flight)':>20} "
           f"{'req/s (' + str(args.in_flight) + ' in flight)':>21}")

@@ -104,6 +104,31 @@ GtkWidget* gtk_window_new(GtkWindowType type) {
   return next<decltype(&gtk_window_new)>("gtk_window_new")(type);
 }
 
+void webkit_web_context_prefetch_dns(WebKitWebContext* context, const char* hostname) {
+  trace("prefetch-dns", hostname);
+  next<decltype(&webkit_web_context_prefetch_dns)>("webkit_web_context_prefetch_dns")(context, hostname);
+}
+
+gboolean g_application_register(GApplication* application, GCancellable* cancellable, GError** error) {
+  trace("application-register", "begin");
+  gboolean result =
+      next<decltype(&g_application_register)>("g_application_register")(application, cancellable, error);
+  trace("application-register", "end");
+  return result;
+}
+
+GtkWidget* gtk_application_window_new(GtkApplication* application) {
+  trace("gtk-window-new");
+  return next<decltype(&gtk_application_window_new)>("gtk_application_window_new")(application);
+}
+
+GDBusConnection* g_bus_get_sync(GBusType type, GCancellable* cancellable, GError** error) {
+  trace("bus-get", "begin");
+  GDBusConnection* connection = next<decltype(&g_bus_get_sync)>("g_bus_get_sync")(type, cancellable, error);
+  trace("bus-get", "end");
+  return connection;
+}
+
 void webkit_web_view_load_uri(WebKitWebView* view, const char* uri) {
   trace("load-uri", uri);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Prints the table of the startup and memory benchmark from the phases' JSON files.
+"""Prints the one table of bench/run.sh from the phases' JSON files.
 
-  report.py PHASE_JSON...
+  report.py PHASE_JSON... [--bridge BRIDGE_JSON]
 
 For every figure: median, min and max of the program and of the reference, and the
-ratio of the medians (program / reference)."""
+ratio of the medians (program / reference). Figures of the program alone (bridge,
+opener, refused navigation) have no reference; the memory rows after a long idle or
+after many bridge calls compare the program with itself before, and say so."""
 
 import json
 import statistics
@@ -39,13 +41,48 @@ def cell(stats, scale):
 
 
 def print_table(rows):
+    """rows: (title, program stats, reference stats, scale[, own ratio])."""
     header = f"{'figure':74} | {'program: median':>15} {'min':>8} {'max':>8} | " \
              f"{'reference: median':>17} {'min':>8} {'max':>8} | {'ratio':>6}"
     print(header)
     print("-" * len(header))
-    for title, program, reference, scale in rows:
-        ratio = f"{program[0] / reference[0]:6.2f}" if program and reference and reference[0] else f"{'-':>6}"
+    for title, program, reference, scale, *own in rows:
+        if own:
+            ratio = f"{own[0]:6.2f}"
+        elif program and reference and reference[0]:
+            ratio = f"{program[0] / reference[0]:6.2f}"
+        else:
+            ratio = f"{'-':>6}"
         print(f"{title:74} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
+
+
+def idle_rows(idle):
+    """The program after MINUTES closed to the tray; ratio: idle / at load."""
+    for kind in ("pss", "rss"):
+        at_load = idle["memory_at_load"][f"{kind}_kib"]
+        after = idle["memory_idle"][f"{kind}_kib"]
+        yield (f"{kind.upper()}, program after {idle['minutes']:g} min in the tray, MiB (ratio: / at load)",
+               summary([after]), None, 1.0 / MIB, after / at_load)
+
+
+def bridge_rows(bridge):
+    rows = []
+    for channel, runs in sorted(bridge["channels"].items()):
+        runs = [r for r in runs if "error" not in r]
+        for key, what, scale in (("p50", "round trip p50, us", 1000.0), ("p99", "round trip p99, us", 1000.0),
+                                 ("sequentialRps", "requests/s, 1 in flight", 1.0),
+                                 ("parallelRps", "requests/s, 16 in flight", 1.0)):
+            rows.append((f"bridge, {channel} channel: {what}", summary(r[key] for r in runs), None, scale))
+    if bridge.get("open_reply_s"):
+        rows.append(("opener/open: time to reply, ms", summary(bridge["open_reply_s"]), None, 1000.0))
+    if "memory_after_calls" in bridge:
+        calls = bridge["memory_calls"]
+        for kind in ("pss", "rss"):
+            before = bridge["memory_before_calls"][f"{kind}_kib"]
+            after = bridge["memory_after_calls"][f"{kind}_kib"]
+            rows.append((f"{kind.upper()}, program after {calls:,} bridge calls, MiB (ratio: / before)",
+                         summary([after]), None, 1.0 / MIB, after / before))
+    return rows
 
 
 # The start-up split into steps that both programs take, between traced events; "exec"
@@ -88,8 +125,13 @@ def intervals_of_trace(phase):
         print(f"  {title:48} {cells[0]:>24} {cells[1]:>24}  {ratio}")
 
 
-def main(paths):
-    phases = [json.load(open(p)) for p in paths]
+def main(arguments):
+    bridge = None
+    if "--bridge" in arguments:
+        at = arguments.index("--bridge")
+        bridge = json.load(open(arguments[at + 1]))
+        arguments = arguments[:at] + arguments[at + 2:]
+    phases = [json.load(open(p)) for p in arguments]
     rows = []
     for phase in phases:
         starts = phase["starts"]
@@ -109,13 +151,12 @@ def main(paths):
                 if navigation.get(case):
                     rows.append((f"navigation, {title}: {what}, ms",
                                  summary(r[key] for r in navigation[case]), None, 1000.0))
-    print_table(rows)
     for phase in phases:
         if "idle_tray" in phase:
-            idle = phase["idle_tray"]
-            print(f"\nprogram idle in the tray for {idle['minutes']:g} min: PSS "
-                  f"{idle['memory_at_load']['pss_kib'] / MIB:.1f} -> {idle['memory_idle']['pss_kib'] / MIB:.1f} MiB, RSS "
-                  f"{idle['memory_at_load']['rss_kib'] / MIB:.1f} -> {idle['memory_idle']['rss_kib'] / MIB:.1f} MiB")
+            rows += list(idle_rows(phase["idle_tray"]))
+    if bridge:
+        rows += bridge_rows(bridge)
+    print_table(rows)
     for phase in phases:
         if "trace" in phase:
             intervals_of_trace(phase)

@@ -1,7 +1,10 @@
 // Lockvale Desktop: the native shell around the vault web application.
 // Startup in order: builder, plugins, setup step, configuration (on its own
-// thread), the claim on the web data directory, application, run. The
-// process ends inside the loop's run.
+// thread), the claim on the web data directory, GTK, the engine's context,
+// the application, the vault page's view and its load, run. The window and the
+// tray are built around the already-loading page once the loop runs, so the
+// engine's processes and the connection to the vault start while they are
+// built. The process ends inside the loop's run.
 
 #include <memory>
 #include <optional>
@@ -19,6 +22,7 @@
 #include "shell/FatalStop.h"
 #include "webview/DragRegionScript.h"
 #include "webview/WebView.h"
+#include "mainwindow/MainWindowController.h"
 
 namespace lockvale {
 namespace {
@@ -37,6 +41,7 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
 
 int runProgram() {
   std::shared_ptr<const AppConfig> config;
+  std::shared_ptr<mainwindow::StartedMainView> mainView;
 
   shell::ApplicationBuilder builder;
   // The opener is registered before the configuration exists and reads its
@@ -44,7 +49,9 @@ int runProgram() {
   builder.plugin(
       opener::openerPlugin([&config] { return opener::readOpenerOpenSetting(config->pluginSettings); }));
   builder.plugin(webview::dragRegionPlugin());
-  builder.setup([&config](shell::Application& application) { return setupApplication(application, *config); });
+  builder.setup([&config, &mainView](shell::Application& application) {
+    return setupApplication(application, *config, mainView);
+  });
 
   config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
 
@@ -53,8 +60,15 @@ int runProgram() {
   std::optional<SingleInstance> single = SingleInstance::claim(config->applicationIdentifier);
   if (!single) return 0;
 
+  // The engine's context starts first: its network process starts and looks
+  // up the vault host while the application is built. It needs GTK.
+  shell::initialiseGtk();
+  webview::startWebContext(config->applicationIdentifier, kMainWindowLabel, config->vaultHost);
+
   Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
+  // The page starts loading now; the setup step builds the window around it.
+  mainView = mainwindow::startMainView(**application, mainWindowSettings(*config));
   single->answerLaterStarts(**application);
   // Nothing more reaches the desktop once the user chose Quit.
   (*application)->addExitCleanup(opener::stopHandOffsToDesktop);

@@ -88,9 +88,14 @@ std::vector<webview::PageScript> pluginPageScripts(const shell::Application& app
 
 }  // namespace
 
-Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings) {
+struct StartedMainView {
+  std::shared_ptr<Recovery> recovery;
+  Result<shell::GObjectRef<WebKitWebView>> view;
+};
+
+std::shared_ptr<StartedMainView> startMainView(shell::Application& application, const MainWindowSettings& settings) {
   Result<url::Url> address = url::parse(settings.vaultUrl);
-  if (!address) shell::fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
+  if (!address) return nullptr;
 
   webview::WebViewRequest request;
   request.label = kMainWindowLabel;
@@ -104,6 +109,15 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {
     request.bridgeScripts.push_back(webview::PageScript{script.source, script.allowList, script.blockList});
   }
+  return std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
+}
+
+Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings,
+                                             std::shared_ptr<StartedMainView> started) {
+  Result<url::Url> address = url::parse(settings.vaultUrl);
+  if (!address) shell::fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
+  if (!started) started = startMainView(application, settings);
+  if (!started->view) return started->view.error();
 
   shell::WindowDescription description;
   description.label = kMainWindowLabel;
@@ -112,8 +126,10 @@ Result<shell::WindowHandle> createMainWindow(shell::Application& application, co
   description.innerHeight = kMainWindowHeight;
   description.resizable = true;
   description.centred = true;
-  description.createWebView = [request, recovery](GtkContainer* container) {
-    return webview::createWebView(recovery->notice.install(container), request);
+  description.createWebView = [started](GtkContainer* container) -> Result<WebKitWebView*> {
+    WebKitWebView* view = started->view->get();
+    webview::placeWebView(started->recovery->notice.install(container), view);
+    return view;
   };
   return shell::createWindow(application, description);
 }

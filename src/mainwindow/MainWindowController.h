@@ -2,6 +2,7 @@
 // The program's one window, `main`: a web view on the vault origin, kept on
 // the vault domain by the navigation policy and the desktop hook script.
 
+#include <memory>
 #include <string>
 
 #include "base/MainWindowLabel.h"
@@ -21,9 +22,20 @@ struct MainWindowSettings {
   std::string applicationIdentifier;
 };
 
-// Creates, registers and shows the window `main`, loading VaultUrl. Main
-// thread, once, from the setup step. A VaultUrl that does not parse is a
-// fatal stop; other failures are returned.
-Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings);
+// The web view of the window `main`, started ahead of the window.
+struct StartedMainView;
+
+// Creates the window's web view with its handlers and starts loading
+// VaultUrl, so that the page is on its way while the window and the tray are
+// built. Main thread, once the application is built. Null when VaultUrl does
+// not parse (createMainWindow then stops the start); a failure to create the
+// view is kept for createMainWindow to return.
+std::shared_ptr<StartedMainView> startMainView(shell::Application& application, const MainWindowSettings& settings);
+
+// Creates, registers and shows the window `main` around its started view
+// (started here when none is given). Main thread, once, from the setup step.
+// A VaultUrl that does not parse is a fatal stop; other failures are returned.
+Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings,
+                                             std::shared_ptr<StartedMainView> started = nullptr);
 
 }  // namespace lockvale::mainwindow

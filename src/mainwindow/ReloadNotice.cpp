@@ -33,6 +33,8 @@ GtkContainer* ReloadNotice::install(GtkContainer* container) {
 }
 
 void ReloadNotice::show() {
+  // The view may lose its process before it is placed in the window.
+  if (!bar_) return;
   gtk_widget_show(bar_);
   // Focused, so that the keyboard's Enter reloads at once.
   gtk_widget_grab_focus(button_);

@@ -10,14 +10,9 @@ namespace lockvale::shell {
 namespace {
 
 // G_APPLICATION_DEFAULT_FLAGS is the newer name of G_APPLICATION_FLAGS_NONE.
-// GtkApplication's own start-up calls gtk_init(), which ends the process on
-// its own terms when there is no display; initialising first lets the
-// failure end as a fatal stop with our message.
 GObjectRef<GtkApplication> createGtkApplication() {
+  initialiseGtk();
   g_autoptr(GError) error = nullptr;
-  if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
-    fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : "cannot open display"));
-  }
   auto application = GObjectRef<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
   if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
     fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : ""));
@@ -54,6 +49,16 @@ Result<void> initialisePlugins(Application& application) {
 }
 
 }  // namespace
+
+// GtkApplication's own start-up calls gtk_init(), which ends the process on
+// its own terms when there is no display; initialising first lets the
+// failure end as a fatal stop with our message. A second call returns at once.
+void initialiseGtk() {
+  g_autoptr(GError) error = nullptr;
+  if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
+    fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : "cannot open display"));
+  }
+}
 
 ApplicationBuilder& ApplicationBuilder::plugin(Plugin plugin) {
   plugins_.push_back(std::move(plugin));

@@ -10,6 +10,12 @@
 
 namespace lockvale::shell {
 
+// Initialises GTK on the calling thread, which must be the one that runs the
+// loop; without a display this is the fatal stop that build() would make.
+// build() calls it too; calling it earlier lets the web engine, which needs
+// GTK, start before the application is built.
+void initialiseGtk();
+
 class ApplicationBuilder {
  public:
   // Records a plugin; it is initialised once the application has been built.

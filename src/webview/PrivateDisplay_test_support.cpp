@@ -1,6 +1,8 @@
 // Gives a GTK test program a display of its own: a private Xvfb found through
-// -displayfd, a throwaway home and data directories, and no session bus, so
-// that web views can be created without touching the user's desktop or files.
+// -displayfd, a throwaway home and data directories, and a private session bus,
+// so that web views can be created without touching the user's desktop or
+// files. The bus is needed: the engine's sandboxed web processes reach it
+// through a proxy and the engine gives up when it cannot start that proxy.
 // Linked into a test program, it registers itself before main runs.
 
 #include <signal.h>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,42 +26,75 @@ class PrivateDisplay : public testing::Environment {
     startXvfb();
     ASSERT_GT(server_, 0) << "Xvfb did not start";
     makePrivateHome();
-    // With a display and no bus address GLib would start a session bus that
-    // outlives the test; an unreachable address keeps it from doing so.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/lv-test-bus", 1);
+    // With a display and no bus address GLib would autolaunch a session bus
+    // that outlives the test; this one ends with the test program.
+    startSessionBus();
+    ASSERT_GT(bus_, 0) << "dbus-daemon did not start";
     setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "GTK could not open " << getenv("DISPLAY");
   }
 
   void TearDown() override {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
+    stop(bus_);
+    stop(server_);
     std::error_code ignored;
     if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
   }
 
  private:
-  void startXvfb() {
+  // Starts a server that announces one line (its display number or bus
+  // address) on a descriptor it is given as the last argument, appended to
+  // the last element of `arguments` (which ends in "=" or is a flag of its
+  // own); returns its pid and that line, or -1 if it announced nothing.
+  static std::pair<pid_t, std::string> startAnnouncingServer(std::vector<std::string> arguments) {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return {-1, ""};
+    const std::string fd = std::to_string(fds[1]);
+    if (arguments.back().back() == '=') {
+      arguments.back() += fd;
+    } else {
+      arguments.push_back(fd);
+    }
     pid_t child = fork();
     if (child == 0) {
       close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(fds[1]);
-    std::string number;
+    std::string line;
     char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') line += c;
     close(fds[0]);
-    if (child < 0 || number.empty()) return;
+    if (child < 0) return {-1, ""};
+    if (line.empty()) {
+      stop(child);
+      return {-1, ""};
+    }
+    return {child, line};
+  }
+
+  static void stop(pid_t child) {
+    if (child <= 0) return;
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+  }
+
+  void startXvfb() {
+    auto [child, number] = startAnnouncingServer({"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd"});
+    if (child <= 0) return;
     server_ = child;
     setenv("DISPLAY", (":" + number).c_str(), 1);
+  }
+
+  void startSessionBus() {
+    auto [child, address] = startAnnouncingServer({"dbus-daemon", "--session", "--nofork", "--print-address="});
+    if (child <= 0) return;
+    bus_ = child;
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   }
 
   void makePrivateHome() {
@@ -72,6 +109,7 @@ class PrivateDisplay : public testing::Environment {
   }
 
   pid_t server_ = -1;
+  pid_t bus_ = -1;
   std::string home_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "webview/AutomationIdentity.h"
@@ -55,7 +56,9 @@ WebContextEntry& WebContextRegistry::acquire(const std::optional<std::string>& d
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = entries_.find(directory);
   if (found != entries_.end()) {
-    found->second->users.push_back(label);
+    // The context may have been started ahead of its view under the same label.
+    std::vector<std::string>& users = found->second->users;
+    if (std::find(users.begin(), users.end(), label) == users.end()) users.push_back(label);
     return *found->second;
   }
   auto entry = std::make_unique<WebContextEntry>();

@@ -35,6 +35,16 @@ TEST(WebContextRegistry, OneContextPerDirectoryWithItsUsers) {
   EXPECT_EQ(other.users, std::vector<std::string>{"third"});
 }
 
+// The context of a view is started ahead of the view under the view's label:
+// the label counts once.
+TEST(WebContextRegistry, AcquiringAgainUnderTheSameLabelAddsNoSecondUser) {
+  WebContextRegistry registry;
+  WebContextEntry& early = registry.acquire("/tmp/lv-a", "main", false);
+  WebContextEntry& view = registry.acquire("/tmp/lv-a", "main", false);
+  EXPECT_EQ(&early, &view);
+  EXPECT_EQ(view.users, std::vector<std::string>{"main"});
+}
+
 TEST(WebContextRegistry, DataAndCacheLiveDirectlyInTheDirectory) {
   WebContextRegistry registry;
   WebContextEntry& entry = registry.acquire("/tmp/lv-data", "main", false);

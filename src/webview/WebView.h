@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "shell/GObjectRef.h"
 #include "shell/bridge/BridgeScript.h"
 #include "url/Url.h"
 #include "webview/NavigationDecision.h"
@@ -53,9 +54,24 @@ struct WebViewRequest {
 using shell::kAssetScheme;
 using shell::kBridgeScheme;
 
-// Creates the view inside `container` (the view fills it), loads the
-// address, shows the view and gives it keyboard focus. Fails when the web data
-// directory cannot be created. Main thread only.
+// Starts the engine for a view that is yet to be built: the context of the
+// web data directory (whose network process then starts) and the lookup of
+// `host`. Needs no display, so it can run before GTK is initialised. Does
+// nothing when the directory cannot be made (null): startWebView reports that.
+WebKitWebContext* startWebContext(const std::string& applicationIdentifier, const std::string& label,
+                                  const std::string& host);
+
+// Creates the view, outside any window, and starts loading the address: the
+// web process and the connection get going while the window is still being
+// built. Fails when the web data directory cannot be created. Main thread
+// only, after GTK is initialised.
+Result<shell::GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request);
+
+// Puts a started view into `container` (it fills it), shows it and gives it
+// keyboard focus.
+void placeWebView(GtkContainer* container, WebKitWebView* view);
+
+// startWebView, then placeWebView.
 Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request);
 
 // Called once at the orderly exit, on the main thread, so that the engine's

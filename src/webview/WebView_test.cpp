@@ -283,6 +283,52 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
   EXPECT_TRUE(webkit_security_manager_uri_scheme_is_secure(security, kBridgeScheme));
 }
 
+// The vault page loads while its window is still being built: the view is
+// started outside any window and placed into it later, without a reload.
+TEST_F(WebViewTest, StartedViewLoadsBeforeItIsPlacedAndKeepsItsPage) {
+  std::string page = dataUrl("<p>early</p>");
+  Result<shell::GObjectRef<WebKitWebView>> started = startWebView(request(page));
+  ASSERT_TRUE(started) << started.error().text;
+  WebKitWebView* view = started->get();
+  EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(view)), nullptr);
+  ASSERT_TRUE(finishedLoading(page));
+  EXPECT_EQ(evaluate(view, "document.body.textContent"), "early");
+
+  placeWebView(GTK_CONTAINER(window_), view);
+  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window_)), GTK_WIDGET(view));
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(view)));
+  EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(view)));
+  EXPECT_STREQ(webkit_web_view_get_uri(view), page.c_str());
+  EXPECT_EQ(loads_.size(), 2u);
+}
+
+// The context started before the view (and before anything else of the
+// window) is the one the view then gets.
+TEST_F(WebViewTest, ViewUsesTheContextStartedAheadOfIt) {
+  WebViewRequest r = request("about:blank");
+  WebKitWebContext* early = startWebContext(r.applicationIdentifier, r.label, "localhost");
+  ASSERT_NE(early, nullptr);
+  WebKitWebView* view = create(window_, r);
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(webkit_web_view_get_context(view), early);
+}
+
+TEST_F(WebViewTest, ContextStartFailsQuietlyAndTheViewReportsTheError) {
+  std::string blocker = dataHome() + "/blocker-" + testName();
+  std::filesystem::create_directories(dataHome());
+  std::ofstream(blocker) << "a file where a directory is needed";
+  std::string saved = dataHome();
+  setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+
+  WebKitWebContext* early = startWebContext("test.lockvale." + testName(), "main", "");
+  Result<shell::GObjectRef<WebKitWebView>> view = startWebView(request("about:blank"));
+  setenv("XDG_DATA_HOME", saved.c_str(), 1);
+
+  EXPECT_EQ(early, nullptr);
+  ASSERT_FALSE(view);
+  EXPECT_NE(view.error().text.find(std::strerror(ENOTDIR)), std::string::npos) << view.error().text;
+}
+
 // A page closing itself never takes its view away: what it means for the
 // window is the window shell's decision, not the view's.
 TEST_F(WebViewTest, CloseSignalLeavesTheViewInItsWindow) {
