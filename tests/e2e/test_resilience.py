@@ -7,25 +7,13 @@ import subprocess
 import time
 import urllib.parse
 
-from harness.processes import descendants_of, is_running
+from harness.processes import is_running, web_processes
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
 RECOVER_PAGE = "/recover.html"
 # The notice lies over the top edge of the view; this band of the window shows it.
 BAND_HEIGHT = 24
-
-
-def web_processes(pid):
-    found = []
-    for child in descendants_of(pid):
-        try:
-            with open(f"/proc/{child}/comm") as comm:
-                if comm.read().startswith("WebKitWebProces") and is_running(child):
-                    found.append(child)
-        except OSError:
-            continue
-    return found
 
 
 def kill_web_process(pid):

@@ -8,22 +8,10 @@ from pathlib import Path
 
 import pytest
 
-from harness.processes import descendants_of, is_running
+from harness.processes import web_processes
 from harness.waiting import wait_until
 
 NAMESPACES = ("mnt", "pid", "net")
-
-
-def web_processes(pid):
-    found = []
-    for child in descendants_of(pid):
-        try:
-            with open(f"/proc/{child}/comm") as comm:
-                if comm.read().startswith("WebKitWebProces") and is_running(child):
-                    found.append(child)
-        except OSError:
-            continue
-    return found
 
 
 def status_fields(pid):

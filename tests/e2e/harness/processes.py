@@ -127,3 +127,17 @@ def is_running(pid):
             return f.read().rsplit(")", 1)[1].split()[0] != "Z"
     except OSError:
         return False
+
+
+def web_processes(pid):
+    """The live web content processes below pid (the engine names them WebKitWebProcess,
+    cut to 15 characters)."""
+    found = []
+    for child in descendants_of(pid):
+        try:
+            with open(f"/proc/{child}/comm") as comm:
+                if comm.read().startswith("WebKitWebProces") and is_running(child):
+                    found.append(child)
+        except OSError:
+            continue
+    return found
