@@ -130,11 +130,8 @@ def lockvale(tray_host, start_session, world):
 @pytest.fixture(scope="class")
 def _class_lockvale(tmp_path_factory, binary, world):
     with TrayHost():
-        session = start_on_vault(binary, world, tmp_path_factory.mktemp("shared"))
-        try:
+        with start_on_vault(binary, world, tmp_path_factory.mktemp("shared")) as session:
             yield session
-        finally:
-            session.close()
 
 
 @pytest.fixture

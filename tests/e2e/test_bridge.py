@@ -77,11 +77,8 @@ def bridge_program(tmp_path_factory, binary, world):
     """One program for the tests that only ask and read; each opens the page it needs."""
     # No indicator host: the tests that need one start their own, and the program
     # shows its icon without one as well.
-    session = start_on_vault(binary, world, tmp_path_factory.mktemp("bridge"))
-    try:
+    with start_on_vault(binary, world, tmp_path_factory.mktemp("bridge")) as session:
         yield session
-    finally:
-        session.close()
 
 
 @pytest.fixture

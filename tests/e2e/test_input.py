@@ -84,12 +84,11 @@ class Page:
 
 @pytest.fixture(scope="class")
 def page(tmp_path_factory, binary, world):
-    session = start_on_vault(binary, world, tmp_path_factory.mktemp("input"))
-    try:
-        yield Page(session, world)
-    finally:
-        xdotool("mousemove", 0, 0)
-        session.close()
+    with start_on_vault(binary, world, tmp_path_factory.mktemp("input")) as session:
+        try:
+            yield Page(session, world)
+        finally:
+            xdotool("mousemove", 0, 0)
 
 
 # -- the back and forward side buttons ------------------------------------------------------
@@ -280,12 +279,11 @@ def managed_page(tmp_path_factory, binary, world):
                                stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)
-        session = start_on_vault(binary, world, tmp_path_factory.mktemp("regions"))
-        try:
-            yield Page(session, world)
-        finally:
-            xdotool("mousemove", 0, 0)
-            session.close()
+        with start_on_vault(binary, world, tmp_path_factory.mktemp("regions")) as session:
+            try:
+                yield Page(session, world)
+            finally:
+                xdotool("mousemove", 0, 0)
     finally:
         manager.terminate()
         manager.wait(timeout=10)

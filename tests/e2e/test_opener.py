@@ -28,11 +28,8 @@ def launchers(tmp_path_factory):
 @pytest.fixture(scope="module")
 def opener_program(tmp_path_factory, binary, world, launchers):
     """One program for every test that clicks or asks; each opens the page it needs."""
-    session = start_on_vault(binary, world, tmp_path_factory.mktemp("opener"), launchers)
-    try:
+    with start_on_vault(binary, world, tmp_path_factory.mktemp("opener"), launchers) as session:
         yield session
-    finally:
-        session.close()
 
 
 @pytest.fixture
