@@ -97,11 +97,21 @@ void Application::requestExit() {
 
 int Application::run() {
   recordMainThread();
+  registerWithDesktop();
   loop_.post([this] { onReady(); });
   if (!loop_.run()) return 1;
   notify(RunNotice::Exit);
   cleanUp();
   return 0;
+}
+
+// GTK's start-up of the application (its "startup" signal); windows can join
+// it only after this.
+void Application::registerWithDesktop() {
+  g_autoptr(GError) error = nullptr;
+  if (!g_application_register(G_APPLICATION(gtkApplication_.get()), nullptr, &error)) {
+    fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : ""));
+  }
 }
 
 void Application::onReady() {

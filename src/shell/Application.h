@@ -119,6 +119,7 @@ class Application {
   int run();
 
  private:
+  void registerWithDesktop();
   void onReady();
   void onExitRequested();
   void hideAllWindows();

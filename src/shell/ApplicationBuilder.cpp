@@ -12,11 +12,9 @@ namespace {
 // G_APPLICATION_DEFAULT_FLAGS is the newer name of G_APPLICATION_FLAGS_NONE.
 GObjectRef<GtkApplication> createGtkApplication() {
   initialiseGtk();
-  g_autoptr(GError) error = nullptr;
   auto application = GObjectRef<GtkApplication>::adopt(gtk_application_new(nullptr, G_APPLICATION_DEFAULT_FLAGS));
-  if (!g_application_register(G_APPLICATION(application.get()), nullptr, &error)) {
-    fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : ""));
-  }
+  // Registered when it starts to run (Application::run), after the first page
+  // has been asked for: nothing before that needs it.
   if (!gdk_display_get_default()) {
     fatalStop("GdkDisplay not found. This usually means `gkt_init` hasn't called yet.");
   }

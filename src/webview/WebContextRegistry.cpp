@@ -18,12 +18,17 @@ constexpr const char* kCookieFile = "cookies";
 shell::GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
   auto manager = shell::GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", directory.c_str(), "base-cache-directory", directory.c_str(), NULL));
+  auto context = shell::GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(manager.get()));
+  // Setting the cookie store starts the network process. After the context,
+  // not before: started earlier it competes for the processor with the
+  // context's own start, which is on the way to the first page, and it is
+  // still up well before the page is requested.
   g_autofree char* cookieFile = g_build_filename(directory.c_str(), kCookieFile, NULL);
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(manager.get()), cookieFile,
       WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
-  return shell::GObjectRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(manager.get()));
+  return context;
 }
 
 shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& directory) {

@@ -14,6 +14,7 @@
 #include "webview/AutomationSwitch.h"
 #include "webview/Environment.h"
 #include "base/PrivateDirectory.h"
+#include "webview/SoftwarePainting.h"
 #include "webview/StoreFlush.h"
 #include "webview/SyntheticHistoryButtons.h"
 #include "webview/WebContextRegistry.h"
@@ -66,8 +67,18 @@ shell::GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
 // the engine's own style; the context switch for the GTK theme's scrollbars is
 // deprecated and does nothing here, so it is not called. The background colour
 // is left alone so the view stays opaque.
+// Decided once: the machine's GPUs do not come and go while the program runs.
+bool paintsInSoftware() {
+  static const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
+                                                      g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") != nullptr);
+  return software;
+}
+
 void applySettings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (paintsInSoftware()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   webkit_settings_set_enable_webgl(settings, TRUE);
   webkit_settings_set_enable_webaudio(settings, TRUE);
   webkit_settings_set_enable_page_cache(settings, TRUE);

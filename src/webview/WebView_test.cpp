@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "webview/SoftwarePainting.h"
+
 namespace lockvale::webview {
 namespace {
 
@@ -167,6 +169,12 @@ TEST_F(WebViewTest, AppliesTheEngineSettings) {
   EXPECT_EQ(webkit_settings_get_javascript_can_access_clipboard(settings),
             webkit_settings_get_javascript_can_access_clipboard(defaults));
   EXPECT_STREQ(webkit_settings_get_user_agent(settings), webkit_settings_get_user_agent(defaults));
+  // Pages are painted in software only where OpenGL would be software too.
+  const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
+                                               g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") != nullptr);
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings),
+            software ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                     : webkit_settings_get_hardware_acceleration_policy(defaults));
 
   // The pre-edit switch has no getter; it only takes effect if the view has a context.
   EXPECT_NE(webkit_web_view_get_input_method_context(view), nullptr);

@@ -1,6 +1,8 @@
 """The web view's environment: where site data lives and that it survives restarts, even a
-quit right after a write; the automation switch; no inspector and no zoom keys."""
+quit right after a write; the automation switch; no inspector and no zoom keys; WebGL
+where pages are painted in software (a machine without a GPU, like the test world)."""
 
+import glob
 import os
 import stat
 import subprocess
@@ -203,3 +205,24 @@ class TestNoDeveloperTools:
             type_keys(window, keys)
             time.sleep(0.2)
             assert driver.execute_script(measure) == before, keys
+
+
+# Draws one green pixel with WebGL and reads it back.
+WEBGL_DRAW = """
+const canvas = document.createElement("canvas");
+canvas.width = canvas.height = 1;
+const gl = canvas.getContext("webgl");
+if (!gl) return null;
+gl.clearColor(0, 1, 0, 1);
+gl.clear(gl.COLOR_BUFFER_BIT);
+const pixel = new Uint8Array(4);
+gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
+return Array.from(pixel);
+"""
+
+
+class TestSoftwarePainting:
+    def test_webgl_still_draws_without_a_gpu(self, lockvale):
+        # The test world has no GPU render node, so the program paints pages in software.
+        assert not glob.glob("/dev/dri/renderD*")
+        assert lockvale.driver.execute_script(WEBGL_DRAW) == [0, 255, 0, 255]

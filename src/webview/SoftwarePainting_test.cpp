@@ -1,0 +1,85 @@
+#include "webview/SoftwarePainting.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "testsupport/TemporaryDirectory.h"
+
+namespace lockvale::webview {
+namespace {
+
+TEST(SoftwarePainting, ARenderNodeInTheDeviceDirectoryKeepsOpenGlCompositing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"no GPU devices", {}, false},
+      {"a display controller only", {"card0"}, false},
+      {"a render node", {"card0", "renderD128"}, true},
+      {"the second render node", {"renderD129"}, true},
+      {"not a node number", {"renderD", "renderDx", "renderD12a", "xrenderD128"}, false},
+      {"a directory of nodes", {"by-path"}, false},
+  };
+  for (const Case& c : cases) {
+    testsupport::TemporaryDirectory devices;
+    for (const std::string& entry : c.entries) {
+      if (entry == "by-path") {
+        ASSERT_EQ(mkdir((devices.path() / entry).c_str(), 0755), 0);
+      } else {
+        std::ofstream(devices.path() / entry).put('\n');
+      }
+    }
+    EXPECT_EQ(hasUsableRenderNode(devices.path().string()), c.usable) << c.name;
+  }
+}
+
+TEST(SoftwarePainting, AMissingDeviceDirectoryMeansNoGpu) {
+  testsupport::TemporaryDirectory root;
+  EXPECT_FALSE(hasUsableRenderNode((root.path() / "dri").string()));
+}
+
+// Root opens any node, so as root the check runs in a child that has become
+// an ordinary user.
+bool usableForAnOrdinaryUser(const std::string& deviceDirectory) {
+  if (geteuid() != 0) return hasUsableRenderNode(deviceDirectory);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(hasUsableRenderNode(deviceDirectory) ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) throw std::runtime_error("could not drop privileges");
+  return WEXITSTATUS(status) == 1;
+}
+
+TEST(SoftwarePainting, ARenderNodeThisUserCannotOpenDoesNotCount) {
+  testsupport::TemporaryDirectory devices;
+  ASSERT_EQ(chmod(devices.path().c_str(), 0755), 0);
+  const std::string node = (devices.path() / "renderD128").string();
+  std::ofstream(node).put('\n');
+  ASSERT_EQ(chmod(node.c_str(), 0644), 0);  // readable, not writable
+  EXPECT_FALSE(usableForAnOrdinaryUser(devices.string()));
+  ASSERT_EQ(chmod(node.c_str(), 0666), 0);
+  EXPECT_TRUE(usableForAnOrdinaryUser(devices.string()));
+}
+
+TEST(SoftwarePainting, OnlyWithoutAGpuAndWithoutTheUsersCompositingSwitch) {
+  EXPECT_TRUE(chooseSoftwarePainting(false, false));
+  EXPECT_FALSE(chooseSoftwarePainting(true, false));
+  EXPECT_FALSE(chooseSoftwarePainting(false, true));
+  EXPECT_FALSE(chooseSoftwarePainting(true, true));
+}
+
+}  // namespace
+}  // namespace lockvale::webview
