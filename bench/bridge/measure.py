@@ -2,8 +2,8 @@
 
 Runs inside tests/e2e/sandbox (bench/bridge/run.sh and bench/run.sh put it there):
 starts the program under WebDriver, opens a vault page, and from the page
-  - makes MEMORY_CALLS small admitted commands, with the memory of the program's process
-    tree (PSS and RSS) read before and after them;
+  - makes MEMORY_CALLS small admitted commands twice, with the memory of the program's
+    process tree (PSS and RSS, also per process) read before, between and after;
   - times small admitted commands (app/name) on each channel, --runs times;
   - times opener/open (a stand-in launcher on PATH records the address) to its reply.
 Pages get performance.now() at a coarse resolution, so latencies are taken per group of
@@ -122,6 +122,13 @@ def main():
                     raise RuntimeError(f"bridge calls failed: {outcome['error']}")
                 time.sleep(SETTLE_S)
                 figures["memory_after_calls"] = memory_of_tree(session.pid)
+                # As many again: growth that goes on is kept memory, a step that stays
+                # is the engine's caches and heap settling at their working size.
+                outcome = session.driver.execute_async_script(MANY_CALLS, args.memory_calls, args.in_flight)
+                if "error" in outcome:
+                    raise RuntimeError(f"bridge calls failed: {outcome['error']}")
+                time.sleep(SETTLE_S)
+                figures["memory_after_twice_calls"] = memory_of_tree(session.pid)
             for run in range(args.runs):
                 for channel in ("scheme", "message") if run % 2 == 0 else ("message", "scheme"):
                     figures["channels"].setdefault(channel, []).append(session.driver.execute_async_script(

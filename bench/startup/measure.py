@@ -241,7 +241,8 @@ def traced_starts(subjects, log, path_value, runs, library, scratch):
 
 
 def idle_in_tray(product, log, path_value, minutes):
-    """Memory of the program at load, and after MINUTES with its window closed to the tray."""
+    """Memory of the program at load, and after MINUTES / 2 and MINUTES with its window closed
+    to the tray."""
     from harness import xwin
     since = log.mark()
     running = product.start(path_value)
@@ -250,8 +251,12 @@ def idle_in_tray(product, log, path_value, minutes):
         at_load = memory_of_tree(running.pid)
         with xwin.XScreen() as screen:
             screen.wait_for_window(running.pid).request_close()
-        time.sleep(minutes * 60)
-        return {"minutes": minutes, "memory_at_load": at_load, "memory_idle": memory_of_tree(running.pid)}
+        # Halfway too: memory that grows on is kept, a step that stays is settling.
+        time.sleep(minutes * 30)
+        halfway = memory_of_tree(running.pid)
+        time.sleep(minutes * 30)
+        return {"minutes": minutes, "memory_at_load": at_load, "memory_idle_half": halfway,
+                "memory_idle": memory_of_tree(running.pid)}
     finally:
         stop(running)
 

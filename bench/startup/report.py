@@ -57,12 +57,13 @@ def print_table(rows):
 
 
 def idle_rows(idle):
-    """The program after MINUTES closed to the tray; ratio: idle / at load."""
-    for kind in ("pss", "rss"):
-        at_load = idle["memory_at_load"][f"{kind}_kib"]
-        after = idle["memory_idle"][f"{kind}_kib"]
-        yield (f"{kind.upper()}, program after {idle['minutes']:g} min in the tray, MiB (ratio: / at load)",
-               summary([after]), None, 1.0 / MIB, after / at_load)
+    """The program at load and closed to the tray for half of MINUTES and for all of them."""
+    minutes = idle["minutes"]
+    readings = [("load", idle["memory_at_load"])]
+    if "memory_idle_half" in idle:
+        readings.append((f"{minutes / 2:g} min", idle["memory_idle_half"]))
+    readings.append((f"{minutes:g} min", idle["memory_idle"]))
+    return growth_rows("in the tray", readings)
 
 
 def bridge_rows(bridge):
@@ -77,11 +78,36 @@ def bridge_rows(bridge):
         rows.append(("opener/open: time to reply, ms", summary(bridge["open_reply_s"]), None, 1000.0))
     if "memory_after_calls" in bridge:
         calls = bridge["memory_calls"]
+        readings = [("before", bridge["memory_before_calls"]), (f"{calls:,}", bridge["memory_after_calls"])]
+        if "memory_after_twice_calls" in bridge:
+            readings.append((f"{2 * calls:,}", bridge["memory_after_twice_calls"]))
+        rows += growth_rows("bridge calls", readings)
+    return rows
+
+
+# The processes whose growth tells kept memory in the program's own code (the UI
+# process) from the engine's (the web process).
+GROWTH_PROCESSES = (("program", None), ("UI process", "lockvale-desktop"), ("web process", "WebKitWebProcess"))
+
+
+def kib_of(reading, kind, process):
+    if process is None:
+        return reading[f"{kind}_kib"]
+    rss, pss = reading["processes"].get(process, (0, 0))
+    return pss if kind == "pss" else rss
+
+
+def growth_rows(what, readings):
+    """One row per process, kind and reading after the first; ratio: / the reading before it."""
+    rows = []
+    for title, process in GROWTH_PROCESSES:
         for kind in ("pss", "rss"):
-            before = bridge["memory_before_calls"][f"{kind}_kib"]
-            after = bridge["memory_after_calls"][f"{kind}_kib"]
-            rows.append((f"{kind.upper()}, program after {calls:,} bridge calls, MiB (ratio: / before)",
-                         summary([after]), None, 1.0 / MIB, after / before))
+            for (_, previous), (label, reading) in zip(readings, readings[1:]):
+                value, base = kib_of(reading, kind, process), kib_of(previous, kind, process)
+                if not value or not base:
+                    continue
+                rows.append((f"{kind.upper()}, {title} after {label} {what}, MiB (ratio: / reading before)",
+                             summary([value]), None, 1.0 / MIB, value / base))
     return rows
 
 
