@@ -1,5 +1,6 @@
 // Lockvale Desktop: the native shell around the vault web application.
-// Startup in order: builder, plugins, setup step, configuration (on its own
+// Startup in order: whether pages are painted in software (before any other
+// thread), builder, plugins, setup step, configuration (on its own
 // thread), the claim on the web data directory, GTK, the engine's context,
 // the application, the vault page's view and its load, run. The window and the
 // tray are built around the already-loading page once the loop runs, so the
@@ -21,6 +22,7 @@
 #include "shell/ApplicationBuilder.h"
 #include "shell/FatalStop.h"
 #include "webview/DragRegionScript.h"
+#include "webview/SoftwarePainting.h"
 #include "webview/WebView.h"
 #include "mainwindow/MainWindowController.h"
 
@@ -40,6 +42,8 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
 }
 
 int runProgram() {
+  // First, while this is the only thread: it may set the engine's switch.
+  webview::preparePainting();
   std::shared_ptr<const AppConfig> config;
   std::shared_ptr<mainwindow::StartedMainView> mainView;
 

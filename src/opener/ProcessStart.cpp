@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-extern char** environ;
+#include "base/ChildEnvironment.h"
 
 namespace lockvale::opener {
 namespace {
@@ -51,7 +51,8 @@ struct PreparedExec {
   std::string path;
   std::vector<std::string> strings;
   std::vector<char*> argv;
-  char** envp = nullptr;
+  std::vector<std::string> environment;
+  std::vector<char*> envp;
 };
 
 struct ErrorPipe {
@@ -99,7 +100,9 @@ Result<PreparedExec> prepareExec(const Launcher& launcher) {
                           launcher.arguments.end());
   for (std::string& text : prepared.strings) prepared.argv.push_back(text.data());
   prepared.argv.push_back(nullptr);
-  prepared.envp = environ;
+  prepared.environment = base::environmentForStartedPrograms();
+  for (std::string& entry : prepared.environment) prepared.envp.push_back(entry.data());
+  prepared.envp.push_back(nullptr);
   return prepared;
 }
 
@@ -141,7 +144,7 @@ void resetSignals() {
   for (int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::dup2(nullDevice, stream) < 0) reportAndExit(errorPipe, errno);
   }
-  ::execve(prepared.path.c_str(), prepared.argv.data(), prepared.envp);
+  ::execve(prepared.path.c_str(), prepared.argv.data(), prepared.envp.data());
   reportAndExit(errorPipe, errno);
 }
 

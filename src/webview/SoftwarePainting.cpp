@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+
+#include "base/ChildEnvironment.h"
 
 namespace lockvale::webview {
 namespace {
@@ -33,6 +36,18 @@ bool hasUsableRenderNode(const std::string& deviceDirectory) {
 
 bool chooseSoftwarePainting(bool usableRenderNode, bool compositingForcedByUser) {
   return !usableRenderNode && !compositingForcedByUser;
+}
+
+bool paintsInSoftware() {
+  static const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
+                                                      std::getenv(kForceCompositingVariable) != nullptr);
+  return software;
+}
+
+void preparePainting() {
+  if (paintsInSoftware() && std::getenv(kDisableCompositingVariable) == nullptr) {
+    base::setForThisProcessOnly(kDisableCompositingVariable, "1");
+  }
 }
 
 }  // namespace lockvale::webview

@@ -11,6 +11,9 @@ namespace lockvale::webview {
 
 // The directory of the kernel's GPU device nodes.
 inline constexpr const char* kGpuDeviceDirectory = "/dev/dri";
+// The engine's own switches, read from the environment.
+inline constexpr const char* kDisableCompositingVariable = "WEBKIT_DISABLE_COMPOSITING_MODE";
+inline constexpr const char* kForceCompositingVariable = "WEBKIT_FORCE_COMPOSITING_MODE";
 
 // Whether the directory holds a render node (renderD<N>) that this process
 // may open for reading and writing.
@@ -19,5 +22,16 @@ bool hasUsableRenderNode(const std::string& deviceDirectory);
 // compositingForcedByUser: WEBKIT_FORCE_COMPOSITING_MODE is set, the engine's
 // own switch for people who want OpenGL compositing whatever the machine.
 bool chooseSoftwarePainting(bool usableRenderNode, bool compositingForcedByUser);
+
+// This machine's answer, decided on the first call: GPUs do not come and go
+// while the program runs.
+bool paintsInSoftware();
+
+// Called before the engine's context exists and before other threads run.
+// When pages are painted in software, the engine is told so through its
+// switch, so that it does not set up OpenGL in this process either (most of
+// the time it takes to create its context). The switch is kept from the
+// programs started for the user; one the user set stays as it is.
+void preparePainting();
 
 }  // namespace lockvale::webview

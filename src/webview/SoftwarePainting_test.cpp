@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "base/ChildEnvironment.h"
 #include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::webview {
@@ -79,6 +82,51 @@ TEST(SoftwarePainting, OnlyWithoutAGpuAndWithoutTheUsersCompositingSwitch) {
   EXPECT_FALSE(chooseSoftwarePainting(true, false));
   EXPECT_FALSE(chooseSoftwarePainting(false, true));
   EXPECT_FALSE(chooseSoftwarePainting(true, true));
+}
+
+// preparePainting decides once per process and changes the environment, so
+// each case runs in a child process of its own.
+template <typename Check>
+int inChild(Check check) {
+  const pid_t child = fork();
+  if (child == 0) _exit(check() ? 0 : 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool startedProgramsSee(const std::string& entry) {
+  const std::vector<std::string> environment = base::environmentForStartedPrograms();
+  return std::find(environment.begin(), environment.end(), entry) != environment.end();
+}
+
+TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
+  const bool software = !hasUsableRenderNode(kGpuDeviceDirectory);
+  EXPECT_EQ(inChild([&] {
+              unsetenv(kDisableCompositingVariable);
+              unsetenv(kForceCompositingVariable);
+              preparePainting();
+              const char* value = getenv(kDisableCompositingVariable);
+              if (!software) return value == nullptr;
+              return value && std::string(value) == "1" && !startedProgramsSee(std::string(kDisableCompositingVariable) + "=1");
+            }),
+            0);
+  // The user's own switches stay as they are, for the engine and for started programs.
+  EXPECT_EQ(inChild([] {
+              setenv(kDisableCompositingVariable, "yes", 1);
+              unsetenv(kForceCompositingVariable);
+              preparePainting();
+              return std::string(getenv(kDisableCompositingVariable)) == "yes" &&
+                     startedProgramsSee(std::string(kDisableCompositingVariable) + "=yes");
+            }),
+            0);
+  EXPECT_EQ(inChild([] {
+              unsetenv(kDisableCompositingVariable);
+              setenv(kForceCompositingVariable, "1", 1);
+              preparePainting();
+              return getenv(kDisableCompositingVariable) == nullptr && !paintsInSoftware();
+            }),
+            0);
 }
 
 }  // namespace

@@ -67,13 +67,6 @@ shell::GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
 // the engine's own style; the context switch for the GTK theme's scrollbars is
 // deprecated and does nothing here, so it is not called. The background colour
 // is left alone so the view stays opaque.
-// Decided once: the machine's GPUs do not come and go while the program runs.
-bool paintsInSoftware() {
-  static const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
-                                                      g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") != nullptr);
-  return software;
-}
-
 void applySettings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   if (paintsInSoftware()) {

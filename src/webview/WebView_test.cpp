@@ -171,7 +171,7 @@ TEST_F(WebViewTest, AppliesTheEngineSettings) {
   EXPECT_STREQ(webkit_settings_get_user_agent(settings), webkit_settings_get_user_agent(defaults));
   // Pages are painted in software only where OpenGL would be software too.
   const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
-                                               g_getenv("WEBKIT_FORCE_COMPOSITING_MODE") != nullptr);
+                                               g_getenv(kForceCompositingVariable) != nullptr);
   EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings),
             software ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                      : webkit_settings_get_hardware_acceleration_policy(defaults));

@@ -11,9 +11,10 @@ from pathlib import Path
 
 import pytest
 from selenium.common.exceptions import WebDriverException
+from selenium.webdriver.common.by import By
 
 from harness.driver import program_environment
-from harness.processes import is_running
+from harness.processes import is_running, web_processes
 from harness.waiting import wait_until
 
 APP_ID = "app.lockvale.desktop"  # the build's default application identifier
@@ -221,7 +222,29 @@ return Array.from(pixel);
 """
 
 
+COMPOSITING_SWITCH = "WEBKIT_DISABLE_COMPOSITING_MODE"
+
+
+def environment_at_start(pid):
+    with open(f"/proc/{pid}/environ", "rb") as environ:
+        entries = environ.read().split(b"\0")
+    return dict(entry.decode().split("=", 1) for entry in entries if b"=" in entry)
+
+
 class TestSoftwarePainting:
+    def test_the_engine_is_told_and_programs_started_for_the_user_are_not(self, lockvale, app_home,
+                                                                          stub_launchers):
+        assert COMPOSITING_SWITCH not in environment_at_start(lockvale.pid)
+        web = wait_until(lambda: web_processes(lockvale.pid), 15, what="the web process")[0]
+        assert environment_at_start(web).get(COMPOSITING_SWITCH) == "1"
+
+        lockvale.driver.find_element(By.ID, "link-external").click()
+        launch = stub_launchers.wait_for_calls(1)[0]
+        assert launch["args"] == ["https://elsewhere.test/page"]
+        assert launch["home"] == str(app_home["HOME"]), "the rest of the environment is passed on"
+        assert launch["compositing_switch"] is None
+
+
     def test_webgl_still_draws_without_a_gpu(self, lockvale):
         # The test world has no GPU render node, so the program paints pages in software.
         assert not glob.glob("/dev/dri/renderD*")
