@@ -124,7 +124,7 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
                   g_autoptr(JSCValue) replyValue = jsc_value_new_string(context.get(), text.c_str());
                   webkit_script_message_reply_return_value(held.get(), replyValue);
                 },
-                held, [held] { webkit_script_message_reply_return_error_message(held.get(), kAbandonedText); }};
+                [held] { webkit_script_message_reply_return_error_message(held.get(), kAbandonedText); }};
   std::string text;
   if (jsc_value_is_string(value)) {
     g_autofree char* chars = jsc_value_to_string(value);
@@ -146,7 +146,7 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
   if (originValue) origin = std::string(originValue);
   const std::string allowOrigin = origin.value_or("");
   Answer answer{[held, allowOrigin](const std::string& text) { respond(held.get(), text, allowOrigin); },
-                std::shared_ptr<void>(std::make_shared<GObjectRef<WebKitURISchemeRequest>>(held)), [held] {
+                [held] {
                   g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, kAbandonedText);
                   webkit_uri_scheme_request_finish_error(held.get(), error);
                 }};

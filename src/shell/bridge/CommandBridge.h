@@ -60,10 +60,11 @@ class CommandBridge {
   // The command scheme's request handler, for the engine context.
   static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer bridge);
 
-  // Whatever channel a request came on, its answer goes back through one of these.
+  // Whatever channel a request came on, its answer goes back through one of
+  // these. Both hold the channel's request, so a dropped request stays open,
+  // unanswered, for as long as its answer is kept.
   struct Answer {
     std::function<void(const std::string& replyText)> send;
-    std::shared_ptr<void> held;  // kept alive, unanswered, when a request is dropped
     // Ends a dropped request that is let go of, so that the engine does not
     // keep it open (or complain about it) for ever.
     std::function<void()> abandon;
