@@ -2,7 +2,8 @@
 // directory and the engine context, the view, its settings, its handlers in
 // the order they are connected, its page scripts, the custom schemes, and the
 // load. The decisions that need no engine (navigation verdicts, page script
-// order, the automation switch, the data directory) live beside this file.
+// order, the automation switch, the data directory, the sandbox, software
+// painting) live beside this file.
 
 #include "webview/WebView.h"
 

@@ -56,8 +56,9 @@ using shell::kBridgeScheme;
 
 // Starts the engine for a view that is yet to be built: the context of the
 // web data directory (whose network process then starts) and the lookup of
-// `host`. Needs no display, so it can run before GTK is initialised. Does
-// nothing when the directory cannot be made (null): startWebView reports that.
+// `host`. Needs GTK initialised: the engine makes windows while it creates
+// its context. Does nothing when the directory cannot be made (null):
+// startWebView reports that.
 WebKitWebContext* startWebContext(const std::string& applicationIdentifier, const std::string& label,
                                   const std::string& host);
 
