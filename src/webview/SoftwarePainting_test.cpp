@@ -51,19 +51,27 @@ TEST(SoftwarePainting, AMissingDeviceDirectoryMeansNoGpu) {
   EXPECT_FALSE(hasUsableRenderNode((root.path() / "dri").string()));
 }
 
+// Runs `body` in a child process and returns its exit status (-1 when it did
+// not exit): for checks that change the process or decide once per process.
+template <typename Body>
+int exitStatusInChild(Body body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // Root opens any node, so as root the check runs in a child that has become
 // an ordinary user.
 bool usableForAnOrdinaryUser(const std::string& deviceDirectory) {
   if (geteuid() != 0) return hasUsableRenderNode(deviceDirectory);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    _exit(hasUsableRenderNode(deviceDirectory) ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) == 2) throw std::runtime_error("could not drop privileges");
-  return WEXITSTATUS(status) == 1;
+  const int status = exitStatusInChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+    return hasUsableRenderNode(deviceDirectory) ? 1 : 0;
+  });
+  if (status != 0 && status != 1) throw std::runtime_error("could not drop privileges");
+  return status == 1;
 }
 
 TEST(SoftwarePainting, ARenderNodeThisUserCannotOpenDoesNotCount) {
@@ -85,14 +93,10 @@ TEST(SoftwarePainting, OnlyWithoutAGpuAndWithoutTheUsersCompositingSwitch) {
 }
 
 // preparePainting decides once per process and changes the environment, so
-// each case runs in a child process of its own.
+// each case runs in a child process of its own; 0 when the check held.
 template <typename Check>
 int inChild(Check check) {
-  const pid_t child = fork();
-  if (child == 0) _exit(check() ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return exitStatusInChild([&] { return check() ? 0 : 1; });
 }
 
 bool startedProgramsSee(const std::string& entry) {
