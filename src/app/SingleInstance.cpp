@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "instance/DataDirectoryClaim.h"
@@ -27,23 +29,30 @@ std::optional<std::string> dataDirectory(const webview::Environment& environment
 
 }  // namespace
 
-std::optional<SingleInstance> SingleInstance::claim(const std::string& applicationIdentifier) {
+SingleInstanceClaim SingleInstance::claim(const std::string& applicationIdentifier) {
   webview::Environment environment = webview::processEnvironment();
   std::optional<std::string> directory = dataDirectory(environment, applicationIdentifier);
-  if (!directory) return SingleInstance{};
+  if (!directory) return {SingleInstance{}, 0};
 
-  instance::InstanceAddress address =
-      instance::chooseInstanceAddress(*directory, environment.variable("XDG_RUNTIME_DIR"));
+  instance::InstanceAddress address = instance::chooseInstanceAddress(
+      *directory, environment.variable("XDG_RUNTIME_DIR"), environment.variable("TMPDIR"), getuid());
   instance::DataDirectoryClaim claimed = instance::claimDataDirectory(*directory, address);
   printNotice(claimed.notice);
-  if (claimed.outcome == instance::DataDirectoryClaim::Outcome::Leave) return std::nullopt;
+  switch (claimed.outcome) {
+    case instance::DataDirectoryClaim::Outcome::Leave:
+      return {std::nullopt, 0};
+    case instance::DataDirectoryClaim::Outcome::Refuse:
+      return {std::nullopt, 1};
+    case instance::DataDirectoryClaim::Outcome::Run:
+      break;
+  }
 
   SingleInstance guard;
   if (claimed.lock) {
     guard.lock_ = std::move(claimed.lock);
     guard.address_ = std::move(address);
   }
-  return guard;
+  return {std::move(guard), 0};
 }
 
 void SingleInstance::answerLaterStarts(shell::Application& application) {

@@ -15,13 +15,14 @@
 
 namespace lockvale {
 
+struct SingleInstanceClaim;
+
 class SingleInstance {
  public:
-  // Call before the application is built. None when this start is to end
-  // with status 0 (its notice, if any, is on standard error by then). A
-  // process without a data directory (no home) runs unguarded, as do those
-  // whose lock cannot be taken; the notice says so.
-  static std::optional<SingleInstance> claim(const std::string& applicationIdentifier);
+  // Call before the application is built. A process without a data
+  // directory (no home) runs unguarded, as do those whose lock cannot be
+  // taken; the notice says so.
+  static SingleInstanceClaim claim(const std::string& applicationIdentifier);
 
   // Answers later starts from now on: each one shows the window `main`.
   // Main thread, before the loop runs.
@@ -31,6 +32,14 @@ class SingleInstance {
   std::optional<instance::InstanceLock> lock_;
   std::optional<instance::InstanceAddress> address_;
   std::unique_ptr<instance::ShowRequestListener> listener_;
+};
+
+struct SingleInstanceClaim {
+  // None when this start is to end, with `exitStatus`: 0 when the running
+  // instance took the request, 1 when the start was refused. Its notice, if
+  // any, is on standard error by then.
+  std::optional<SingleInstance> instance;
+  int exitStatus = 0;
 };
 
 }  // namespace lockvale

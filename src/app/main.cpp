@@ -61,8 +61,8 @@ int runProgram() {
 
   // Before the display, the engine and the tray are touched: a second start
   // on a data directory in use ends here.
-  std::optional<SingleInstance> single = SingleInstance::claim(config->applicationIdentifier);
-  if (!single) return 0;
+  SingleInstanceClaim single = SingleInstance::claim(config->applicationIdentifier);
+  if (!single.instance) return single.exitStatus;
 
   // The engine's context starts first: its network process starts and looks
   // up the vault host while the application is built. It needs GTK.
@@ -73,7 +73,7 @@ int runProgram() {
   if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
   // The page starts loading now; the setup step builds the window around it.
   mainView = mainwindow::startMainView(**application, mainWindowSettings(*config));
-  single->answerLaterStarts(**application);
+  single.instance->answerLaterStarts(**application);
   // Nothing more reaches the desktop once the user chose Quit.
   (*application)->addExitCleanup(opener::stopHandOffsToDesktop);
   (*application)->addExitCleanup(webview::shutdownWebViews);

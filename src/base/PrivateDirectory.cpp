@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -59,6 +60,18 @@ Result<void> ensureOwnPrivateDirectory(const std::string& path, uid_t owner, std
   const std::string named = "The " + std::string(what) + " " + path;
   if (!S_ISDIR(info.st_mode)) return Error{named + " is not a directory"};
   if (info.st_uid != owner) return Error{named + " belongs to another user"};
+  return success();
+}
+
+Result<void> ensureSoleUserDirectory(const std::string& path, uid_t owner, std::string_view what) {
+  if (Result<void> own = ensureOwnPrivateDirectory(path, owner, what); !own) return own;
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return systemError("inspect", what, path, errno);
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return Error{"The " + std::string(what) + " " + path + " is open to other users (mode " + mode + ")"};
+  }
   return success();
 }
 

@@ -1,6 +1,7 @@
 #include "base/PrivateDirectory.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,61 @@ TEST_F(PrivateDirectoryTest, FailureCarriesThePathAndTheSystemReason) {
   EXPECT_NE(made.error().text.find(std::strerror(ENOTDIR)), std::string::npos)
       << made.error().text;
   EXPECT_FALSE(std::filesystem::exists(file + "/app"));
+}
+
+// What is at the name before the check, and whether the directory may be used.
+struct SoleUserCase {
+  const char* name;
+  void (*prepare)(const std::string& path, const std::string& root);
+  const char* refusal;  // nullptr: accepted
+};
+
+constexpr uid_t kNobody = 65534;
+
+void makeDirectory(const std::string& path, mode_t mode) {
+  ASSERT_EQ(mkdir(path.c_str(), mode), 0) << path;
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+const SoleUserCase kSoleUserCases[] = {
+    {"Missing", [](const std::string&, const std::string&) {}, nullptr},
+    {"OwnAndPrivate", [](const std::string& path, const std::string&) { makeDirectory(path, 0700); }, nullptr},
+    {"GroupCanList", [](const std::string& path, const std::string&) { makeDirectory(path, 0750); },
+     "is open to other users (mode 0750)"},
+    {"OthersCanEnter", [](const std::string& path, const std::string&) { makeDirectory(path, 0701); },
+     "is open to other users (mode 0701)"},
+    {"StickyAndOpen", [](const std::string& path, const std::string&) { makeDirectory(path, 01777); },
+     "is open to other users (mode 1777)"},
+    {"LinkToOwnPrivateDirectory",
+     [](const std::string& path, const std::string& root) {
+       makeDirectory(root + "/real", 0700);
+       ASSERT_EQ(symlink((root + "/real").c_str(), path.c_str()), 0);
+     },
+     "is not a directory"},
+    {"PlainFile", [](const std::string& path, const std::string&) { std::ofstream(path) << "x"; },
+     "is not a directory"},
+    {"AnotherUsersPrivateDirectory",
+     [](const std::string& path, const std::string&) {
+       makeDirectory(path, 0700);
+       ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0) << std::strerror(errno);
+     },
+     "belongs to another user"},
+};
+
+TEST_F(PrivateDirectoryTest, SoleUserDirectoryIsMadeOrAcceptedOnlyWhenNobodyElseCanReachIt) {
+  for (const SoleUserCase& c : kSoleUserCases) {
+    if (std::string(c.name) == "AnotherUsersPrivateDirectory" && geteuid() != 0) continue;  // needs chown
+    const std::string path = root_ + "/" + c.name;
+    c.prepare(path, root_);
+    Result<void> made = ensureSoleUserDirectory(path, geteuid(), "socket directory");
+    if (!c.refusal) {
+      EXPECT_TRUE(made) << c.name << ": " << made.error().text;
+      EXPECT_EQ(permissions(path), 0700u) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(made) << c.name;
+    EXPECT_EQ(made.error().text, "The socket directory " + path + " " + c.refusal) << c.name;
+  }
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace lockvale::instance {
 
 struct DataDirectoryClaim {
   enum class Outcome {
-    Run,    // go on starting
-    Leave,  // end now with status 0
+    Run,     // go on starting
+    Leave,   // end now with status 0
+    Refuse,  // end now with status 1; the notice says why
   };
   Outcome outcome = Outcome::Run;
   // Held while the process runs; none when the lock could not be taken at
@@ -29,6 +30,12 @@ struct DataDirectoryClaim {
 // nobody answers (an instance still starting, stopped or hung), waits a
 // little and tries the lock, then the request, once more; if both fail, it
 // leaves with a notice naming the directory.
+//
+// When a process of another user listens on the address, nothing is sent to
+// it and the start is refused with a notice naming the address and that
+// user. Running anyway would put a second instance on a directory whose lock
+// says one runs (the two would overwrite each other's storage), and the
+// squatter learns nothing but that a start happened.
 DataDirectoryClaim claimDataDirectory(const std::string& directory, const InstanceAddress& address);
 
 }  // namespace lockvale::instance

@@ -8,11 +8,23 @@ namespace {
 
 bool fitsSocketPath(const std::string& path) { return path.size() < kSocketPathCapacity; }
 
+bool isAbsolute(const std::optional<std::string>& directory) {
+  return directory && !directory->empty() && directory->front() == '/';
+}
+
 std::string joined(std::string_view directory, std::string_view name) {
   std::string path(directory);
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
+}
+
+// "<temp>/lockvale-<user>/<hash>.sock"; nullopt when it does not fit.
+std::optional<InstanceAddress> inPrivateTempDirectory(std::string_view temp, uid_t user, const std::string& hash) {
+  std::string directory = joined(temp, "lockvale-" + std::to_string(user));
+  std::string path = joined(directory, hash + ".sock");
+  if (!fitsSocketPath(path)) return std::nullopt;
+  return InstanceAddress{std::move(path), std::move(directory)};
 }
 
 }  // namespace
@@ -29,16 +41,21 @@ std::string directoryHash(std::string_view directory) {
 }
 
 InstanceAddress chooseInstanceAddress(std::string_view dataDirectory,
-                                      const std::optional<std::string>& runtimeDirectory) {
+                                      const std::optional<std::string>& runtimeDirectory,
+                                      const std::optional<std::string>& tempDirectory, uid_t user) {
   std::string inData = joined(dataDirectory, kSocketFileName);
-  if (fitsSocketPath(inData)) return {InstanceAddress::Kind::Path, inData};
+  if (fitsSocketPath(inData)) return {std::move(inData), std::nullopt};
 
-  const std::string hashedName = "lockvale-" + directoryHash(dataDirectory) + ".sock";
-  if (runtimeDirectory && !runtimeDirectory->empty() && runtimeDirectory->front() == '/') {
-    std::string inRuntime = joined(*runtimeDirectory, hashedName);
-    if (fitsSocketPath(inRuntime)) return {InstanceAddress::Kind::Path, inRuntime};
+  const std::string hash = directoryHash(dataDirectory);
+  if (isAbsolute(runtimeDirectory)) {
+    std::string inRuntime = joined(*runtimeDirectory, "lockvale-" + hash + ".sock");
+    if (fitsSocketPath(inRuntime)) return {std::move(inRuntime), std::nullopt};
   }
-  return {InstanceAddress::Kind::Abstract, hashedName};
+  if (isAbsolute(tempDirectory)) {
+    if (auto address = inPrivateTempDirectory(*tempDirectory, user, hash)) return std::move(*address);
+  }
+  // "/tmp/lockvale-4294967295/" and 21 more bytes: always room.
+  return *inPrivateTempDirectory(kSharedTempDirectory, user, hash);
 }
 
 }  // namespace lockvale::instance

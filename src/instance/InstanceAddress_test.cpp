@@ -8,52 +8,74 @@
 namespace lockvale::instance {
 namespace {
 
-using Kind = InstanceAddress::Kind;
-
 // A directory whose "<dir>/instance.sock" is exactly `length` bytes long.
 std::string dataDirectoryGivingSocketPath(std::size_t length) {
   const std::string suffix = std::string("/") + kSocketFileName;
   return "/" + std::string(length - suffix.size() - 1, 'd');
 }
 
-TEST(InstanceAddressTest, SocketFileInTheDataDirectoryWhileItFitsSunPath) {
-  const std::string longest = dataDirectoryGivingSocketPath(kSocketPathCapacity - 1);
-  EXPECT_EQ(chooseInstanceAddress(longest, "/run/user/1000"),
-            (InstanceAddress{Kind::Path, longest + "/instance.sock"}));
-  EXPECT_EQ(chooseInstanceAddress("/home/a/.local/share/app.lockvale.desktop", std::nullopt),
-            (InstanceAddress{Kind::Path, "/home/a/.local/share/app.lockvale.desktop/instance.sock"}));
-  EXPECT_EQ(chooseInstanceAddress("/data/", std::nullopt), (InstanceAddress{Kind::Path, "/data/instance.sock"}));
-}
+// The longest data directory whose socket file still fits, and one a byte
+// longer: the terminating null no longer fits.
+const std::string kLongestFitting = dataDirectoryGivingSocketPath(kSocketPathCapacity - 1);
+const std::string kTooLong = dataDirectoryGivingSocketPath(kSocketPathCapacity);
+const std::string kHash = directoryHash(kTooLong);
+const std::string kLongRuntime = "/" + std::string(100, 'r');
 
-struct FallbackCase {
+struct AddressCase {
   const char* name;
-  std::optional<std::string> runtimeDirectory;
-  Kind expectedKind;
+  std::string dataDirectory;
+  std::optional<std::string> runtimeDirectory;  // XDG_RUNTIME_DIR
+  std::optional<std::string> tempDirectory;     // TMPDIR
+  uid_t user;
+  InstanceAddress expected;
 };
 
-class InstanceAddressFallbackTest : public testing::TestWithParam<FallbackCase> {};
+const AddressCase kAddressCases[] = {
+    {"ShortPathInTheDataDirectory", "/home/a/.local/share/app.lockvale.desktop", "/run/user/1000", std::nullopt,
+     1000, {"/home/a/.local/share/app.lockvale.desktop/instance.sock", std::nullopt}},
+    {"TrailingSlash", "/data/", std::nullopt, std::nullopt, 1000, {"/data/instance.sock", std::nullopt}},
+    {"LongestThatFits", kLongestFitting, std::nullopt, std::nullopt, 1000,
+     {kLongestFitting + "/instance.sock", std::nullopt}},
+    {"TooLongWithRuntimeDirectory", kTooLong, "/run/user/1000", std::nullopt, 1000,
+     {"/run/user/1000/lockvale-" + kHash + ".sock", std::nullopt}},
+    {"TooLongWithoutRuntimeDirectory", kTooLong, std::nullopt, std::nullopt, 1000,
+     {"/tmp/lockvale-1000/" + kHash + ".sock", "/tmp/lockvale-1000"}},
+    {"TooLongWithEmptyRuntimeDirectory", kTooLong, "", std::nullopt, 1000,
+     {"/tmp/lockvale-1000/" + kHash + ".sock", "/tmp/lockvale-1000"}},
+    {"TooLongWithRelativeRuntimeDirectory", kTooLong, "run/user", std::nullopt, 0,
+     {"/tmp/lockvale-0/" + kHash + ".sock", "/tmp/lockvale-0"}},
+    {"TooLongRuntimeDirectoryToo", kTooLong, kLongRuntime, std::nullopt, 1000,
+     {"/tmp/lockvale-1000/" + kHash + ".sock", "/tmp/lockvale-1000"}},
+    {"TooLongWithTempDirectory", kTooLong, std::nullopt, "/var/tmp/", 1000,
+     {"/var/tmp/lockvale-1000/" + kHash + ".sock", "/var/tmp/lockvale-1000"}},
+    {"TooLongWithRelativeTempDirectory", kTooLong, std::nullopt, "tmp", 1000,
+     {"/tmp/lockvale-1000/" + kHash + ".sock", "/tmp/lockvale-1000"}},
+    {"TooLongWithTooLongTempDirectory", kTooLong, kLongRuntime, kLongRuntime, 1000,
+     {"/tmp/lockvale-1000/" + kHash + ".sock", "/tmp/lockvale-1000"}},
+    {"LargestUserId", kTooLong, std::nullopt, std::nullopt, 4294967295u,
+     {"/tmp/lockvale-4294967295/" + kHash + ".sock", "/tmp/lockvale-4294967295"}},
+};
 
-TEST_P(InstanceAddressFallbackTest, TooLongADataDirectoryFallsBackByItsHash) {
-  // One byte over: the terminating null no longer fits.
-  const std::string directory = dataDirectoryGivingSocketPath(kSocketPathCapacity);
-  InstanceAddress address = chooseInstanceAddress(directory, GetParam().runtimeDirectory);
-  const std::string hashed = "lockvale-" + directoryHash(directory) + ".sock";
-  EXPECT_EQ(address.kind, GetParam().expectedKind);
-  if (GetParam().expectedKind == Kind::Path) {
-    EXPECT_EQ(address.name, *GetParam().runtimeDirectory + "/" + hashed);
-  } else {
-    EXPECT_EQ(address.name, hashed);
+TEST(InstanceAddressTest, FirstPlaceOfTheUsersOwnWhoseSocketPathFits) {
+  for (const AddressCase& c : kAddressCases) {
+    InstanceAddress address = chooseInstanceAddress(c.dataDirectory, c.runtimeDirectory, c.tempDirectory, c.user);
+    EXPECT_EQ(address.path, c.expected.path) << c.name;
+    EXPECT_EQ(address.privateDirectory, c.expected.privateDirectory) << c.name;
+    // Never an abstract name (those start with a null byte), and the path
+    // fits sun_path with its terminating null.
+    ASSERT_FALSE(address.path.empty()) << c.name;
+    EXPECT_EQ(address.path.find('\0'), std::string::npos) << c.name;
+    EXPECT_LT(address.path.size(), kSocketPathCapacity) << c.name;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InstanceAddressFallbackTest,
-    testing::Values(FallbackCase{"RuntimeDirectory", std::string("/run/user/1000"), Kind::Path},
-                    FallbackCase{"NoRuntimeDirectory", std::nullopt, Kind::Abstract},
-                    FallbackCase{"EmptyRuntimeDirectory", std::string(), Kind::Abstract},
-                    FallbackCase{"RelativeRuntimeDirectory", std::string("run/user"), Kind::Abstract},
-                    FallbackCase{"RuntimeDirectoryTooLong", "/" + std::string(100, 'r'), Kind::Abstract}),
-    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+TEST(InstanceAddressTest, DataDirectoriesThatShareTheFallbackPlaceGetTheirOwnSockets) {
+  const std::string other = kTooLong.substr(0, kTooLong.size() - 1) + "e";
+  EXPECT_NE(chooseInstanceAddress(kTooLong, std::nullopt, std::nullopt, 1000).path,
+            chooseInstanceAddress(other, std::nullopt, std::nullopt, 1000).path);
+  EXPECT_NE(chooseInstanceAddress(kTooLong, std::nullopt, std::nullopt, 1000).privateDirectory,
+            chooseInstanceAddress(kTooLong, std::nullopt, std::nullopt, 1001).privateDirectory);
+}
 
 TEST(InstanceAddressTest, HashIsStableAndTellsDirectoriesApart) {
   // FNV-1a 64 of the empty string is its offset basis: the same in every build.

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/PrivateDirectory.h"
 #include "instance/InstanceRequest.h"
 #include "instance/UnixSocketAddress.h"
 
@@ -89,8 +90,8 @@ void readMore(std::unique_ptr<PendingRequest> pending) {
   g_input_stream_read_async(input, chunk, room, G_PRIORITY_DEFAULT, cancellable, onRead, pending.release());
 }
 
-// The data directory is private, but an abstract name is open to every
-// local user, and a directory that existed before may be shared.
+// The socket's directory is the user's own, but a data directory that
+// existed before may be shared with others.
 bool fromThisUser(GSocketConnection* connection) {
   g_autoptr(GError) error = nullptr;
   g_autoptr(GCredentials) credentials = g_socket_get_credentials(g_socket_connection_get_socket(connection), &error);
@@ -100,9 +101,15 @@ bool fromThisUser(GSocketConnection* connection) {
 }
 
 void removeStaleSocket(const InstanceAddress& address) {
-  if (address.kind != InstanceAddress::Kind::Path) return;
   struct stat info {};
-  if (lstat(address.name.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(address.name.c_str());
+  if (lstat(address.path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) unlink(address.path.c_str());
+}
+
+// The fallback directory in the shared temp directory is made here, or used
+// only if it is still the user's alone: anyone could have made the name first.
+Result<void> preparePrivateDirectory(const InstanceAddress& address) {
+  if (!address.privateDirectory) return success();
+  return ensureSoleUserDirectory(*address.privateDirectory, getuid(), "instance socket directory");
 }
 
 }  // namespace
@@ -110,13 +117,16 @@ void removeStaleSocket(const InstanceAddress& address) {
 Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const InstanceAddress& address,
                                                                        ShowHandler onShow,
                                                                        std::chrono::milliseconds deadline) {
+  if (Result<void> prepared = preparePrivateDirectory(address); !prepared) {
+    return Error{"cannot listen on " + address.path + ": " + prepared.error().text};
+  }
   removeStaleSocket(address);
   auto service = shell::GObjectRef<GSocketService>::adopt(g_socket_service_new());
   shell::GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
   g_autoptr(GError) error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), bindAddress.get(), G_SOCKET_TYPE_STREAM,
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-    return Error{"cannot listen on " + address.name + ": " + (error ? error->message : "unknown error")};
+    return Error{"cannot listen on " + address.path + ": " + (error ? error->message : "unknown error")};
   }
   std::unique_ptr<ShowRequestListener> listener(
       new ShowRequestListener(std::move(service), std::move(onShow), deadline));

@@ -4,7 +4,10 @@
 
 #include <gio/gio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <poll.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +16,9 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "instance/DataDirectoryClaim.h"
 #include "instance/InstanceRequest.h"
@@ -62,11 +67,15 @@ bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& byte
   return count == 0 || (count < 0 && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT));
 }
 
+bool shown(const InstanceAddress& address, std::chrono::seconds timeout) {
+  return sendShowRequest(address, timeout).outcome == ShowRequestResult::Outcome::Shown;
+}
+
 class ShowRequestTest : public testing::Test {
  protected:
   void SetUp() override {
-    address_ = chooseInstanceAddress(directory_, std::nullopt);
-    ASSERT_EQ(address_.kind, InstanceAddress::Kind::Path);
+    address_ = chooseInstanceAddress(directory_, std::nullopt, std::nullopt, getuid());
+    ASSERT_FALSE(address_.privateDirectory.has_value());
   }
 
   std::unique_ptr<ShowRequestListener> listen(
@@ -85,17 +94,35 @@ class ShowRequestTest : public testing::Test {
 
 TEST_F(ShowRequestTest, ShowRequestIsHandledAndAnswered) {
   auto listener = listen(address_);
-  EXPECT_TRUE(whileServing([this] { return sendShowRequest(address_, 5s); }));
+  EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
-  EXPECT_TRUE(whileServing([this] { return sendShowRequest(address_, 5s); }));
+  EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 2);
 }
 
-TEST_F(ShowRequestTest, AbstractAddressWorksTheSame) {
-  InstanceAddress abstract{InstanceAddress::Kind::Abstract, "lockvale-test-" + directoryHash(directory_)};
-  auto listener = listen(abstract);
-  EXPECT_TRUE(whileServing([&] { return sendShowRequest(abstract, 5s); }));
+TEST_F(ShowRequestTest, PrivateFallbackDirectoryIsMadeByTheListener) {
+  const std::string privateDirectory = directory_ + "/lockvale-" + std::to_string(getuid());
+  InstanceAddress fallback{privateDirectory + "/" + directoryHash(directory_) + ".sock", privateDirectory};
+  auto listener = listen(fallback);
+  struct stat info {};
+  ASSERT_EQ(lstat(privateDirectory.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+  EXPECT_EQ(info.st_uid, getuid());
+  EXPECT_TRUE(whileServing([&] { return shown(fallback, 5s); }));
   EXPECT_EQ(shows_, 1);
+}
+
+TEST_F(ShowRequestTest, FallbackDirectoryOthersCanReachIsNotListenedIn) {
+  const std::string privateDirectory = directory_ + "/lockvale-" + std::to_string(getuid());
+  ASSERT_EQ(mkdir(privateDirectory.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(privateDirectory.c_str(), 0755), 0);
+  InstanceAddress fallback{privateDirectory + "/x.sock", privateDirectory};
+  auto listener = ShowRequestListener::start(fallback, [] {});
+  ASSERT_FALSE(listener);
+  EXPECT_NE(listener.error().text.find("is open to other users (mode 0755)"), std::string::npos)
+      << listener.error().text;
+  EXPECT_FALSE(std::filesystem::exists(fallback.path));
 }
 
 TEST_F(ShowRequestTest, AnythingElseIsClosedWithoutShowing) {
@@ -141,7 +168,7 @@ TEST_F(ShowRequestTest, ClientThatStopsSendingIsClosedAtTheDeadline) {
   }
   EXPECT_EQ(shows_, 0);
   // The listener still answers the next client in time.
-  EXPECT_TRUE(whileServing([this] { return sendShowRequest(address_, 5s); }));
+  EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
 }
 
@@ -149,21 +176,21 @@ TEST_F(ShowRequestTest, SocketFileLeftByAnEndedInstanceIsReplaced) {
   int stale = socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un name{};
   name.sun_family = AF_UNIX;
-  address_.name.copy(name.sun_path, sizeof name.sun_path - 1);
+  address_.path.copy(name.sun_path, sizeof name.sun_path - 1);
   ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&name), sizeof name), 0);
   close(stale);  // the file stays, nobody listens on it
-  EXPECT_FALSE(sendShowRequest(address_, 1s));
+  EXPECT_FALSE(shown(address_, 1s));
 
   auto listener = listen(address_);
-  EXPECT_TRUE(whileServing([this] { return sendShowRequest(address_, 5s); }));
+  EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
 }
 
 TEST_F(ShowRequestTest, NobodyListeningOrNobodyAnsweringFails) {
-  EXPECT_FALSE(sendShowRequest(address_, 1s));
+  EXPECT_FALSE(shown(address_, 1s));
   // Listening but the loop never runs: a stopped or hung instance.
   auto listener = listen(address_);
-  EXPECT_FALSE(sendShowRequest(address_, 1s));
+  EXPECT_FALSE(shown(address_, 1s));
   EXPECT_EQ(shows_, 0);
 }
 
@@ -212,6 +239,144 @@ TEST_F(ShowRequestTest, LockThatCannotBeTakenStartsUnguardedWithANotice) {
   EXPECT_EQ(claim.outcome, DataDirectoryClaim::Outcome::Run);
   EXPECT_FALSE(claim.lock.has_value());
   EXPECT_NE(claim.notice.find("without the one-instance check"), std::string::npos) << claim.notice;
+}
+
+// A listener of another user on the instance address, in a child process
+// that has become `nobody` before it binds (the kernel records the
+// listener's user at listen()). It takes every connection and reads it to
+// its end; when told to stop, it reports how many connections it took and
+// how many bytes they carried.
+class ForeignListener {
+ public:
+  static constexpr uid_t kNobody = 65534;
+
+  explicit ForeignListener(const std::string& socketPath) {
+    int ready[2], stop[2], report[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0 || pipe(report) != 0) throw std::runtime_error("pipe");
+    child_ = fork();
+    if (child_ == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      close(report[0]);
+      _exit(serve(socketPath, ready[1], stop[0], report[1]));
+    }
+    close(ready[1]);
+    close(stop[0]);
+    close(report[1]);
+    stop_ = stop[1];
+    report_ = report[0];
+    char status = 0;
+    const bool listening = read(ready[0], &status, 1) == 1 && status == 'L';
+    close(ready[0]);
+    if (!listening) throw std::runtime_error("the other user's listener did not start");
+  }
+
+  // Connections taken and bytes received, once the child has stopped.
+  std::pair<int, long> finish() {
+    close(stop_);
+    long counts[2] = {-1, -1};
+    if (read(report_, counts, sizeof counts) != sizeof counts) counts[0] = -1;
+    close(report_);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    child_ = -1;
+    return {static_cast<int>(counts[0]), counts[1]};
+  }
+
+  ~ForeignListener() {
+    if (child_ > 0) finish();
+  }
+
+ private:
+  static int serve(const std::string& socketPath, int ready, int stop, int report) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) return 2;
+    int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    socketPath.copy(name.sun_path, sizeof name.sun_path - 1);
+    if (bind(listening, reinterpret_cast<sockaddr*>(&name), sizeof name) != 0 || listen(listening, 8) != 0) return 3;
+    if (write(ready, "L", 1) != 1) return 4;
+    long counts[2] = {0, 0};
+    for (;;) {
+      pollfd waiting[2] = {{listening, POLLIN, 0}, {stop, POLLIN, 0}};
+      if (poll(waiting, 2, 30000) <= 0 || waiting[1].revents != 0) break;
+      int connection = accept(listening, nullptr, nullptr);
+      if (connection < 0) continue;
+      ++counts[0];
+      char buffer[64];
+      pollfd incoming{connection, POLLIN, 0};
+      while (poll(&incoming, 1, 2000) > 0) {
+        ssize_t got = read(connection, buffer, sizeof buffer);
+        if (got <= 0) break;
+        counts[1] += got;
+      }
+      close(connection);
+    }
+    return write(report, counts, sizeof counts) == sizeof counts ? 0 : 5;
+  }
+
+  pid_t child_ = -1;
+  int stop_ = -1;
+  int report_ = -1;
+};
+
+TEST_F(ShowRequestTest, AnotherUsersListenerIsSentNothingAndTheStartIsRefused) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to start a listener as another user";
+  // A shared directory, as the abstract namespace or a squatted temp
+  // directory would be: the other user can bind there first.
+  ASSERT_EQ(chmod(directory_.c_str(), 0711), 0);
+  const std::string shared = directory_ + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const InstanceAddress squatted{shared + "/instance.sock", std::nullopt};
+
+  ForeignListener other(squatted.path);
+  ShowRequestResult asked = sendShowRequest(squatted, 5s);
+  EXPECT_EQ(asked.outcome, ShowRequestResult::Outcome::ForeignListener);
+  EXPECT_EQ(asked.listenerUser, ForeignListener::kNobody);
+
+  // This user's instance holds the lock; the second start meets the squatter.
+  DataDirectoryClaim running = claimDataDirectory(directory_, squatted);
+  ASSERT_EQ(running.outcome, DataDirectoryClaim::Outcome::Run);
+  DataDirectoryClaim second = claimDataDirectory(directory_, squatted);
+  EXPECT_EQ(second.outcome, DataDirectoryClaim::Outcome::Refuse);
+  EXPECT_FALSE(second.lock.has_value());
+  EXPECT_EQ(second.notice, "a process of another user (uid 65534) listens on the instance socket " + squatted.path +
+                               " in place of this user's running Lockvale Desktop; nothing was sent to it. Not "
+                               "starting a second instance on " + directory_ + ", which is in use");
+
+  // Both reached the listener, and neither sent it a byte.
+  auto [connections, bytes] = other.finish();
+  EXPECT_EQ(connections, 2);
+  EXPECT_EQ(bytes, 0);
+}
+
+TEST_F(ShowRequestTest, ForeignListenerSeesTheRequestOfItsOwnUser) {
+  // The counter-check: the same listener, asked by a process of its own
+  // user, does receive "show"; so a zero above means nothing was sent.
+  if (getuid() != 0) GTEST_SKIP() << "needs root to start a listener as another user";
+  ASSERT_EQ(chmod(directory_.c_str(), 0711), 0);
+  const std::string shared = directory_ + "/shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  const InstanceAddress squatted{shared + "/instance.sock", std::nullopt};
+
+  ForeignListener other(squatted.path);
+  const int status = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(ForeignListener::kNobody) != 0 || setuid(ForeignListener::kNobody) != 0) _exit(2);
+      // The listener never closes first, so the request reads as unanswered.
+      _exit(sendShowRequest(squatted, 1s).outcome == ShowRequestResult::Outcome::ForeignListener ? 1 : 0);
+    }
+    int result = 0;
+    waitpid(child, &result, 0);
+    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  }();
+  EXPECT_EQ(status, 0);
+  auto [connections, bytes] = other.finish();
+  EXPECT_EQ(connections, 1);
+  EXPECT_EQ(bytes, static_cast<long>(kShowRequest.size()));
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 namespace lockvale::instance {
 
 shell::GObjectRef<GSocketAddress> unixSocketAddress(const InstanceAddress& address) {
-  GUnixSocketAddressType type = address.kind == InstanceAddress::Kind::Path ? G_UNIX_SOCKET_ADDRESS_PATH
-                                                                            : G_UNIX_SOCKET_ADDRESS_ABSTRACT;
-  return shell::GObjectRef<GSocketAddress>::adopt(
-      g_unix_socket_address_new_with_type(address.name.data(), static_cast<gint>(address.name.size()), type));
+  return shell::GObjectRef<GSocketAddress>::adopt(g_unix_socket_address_new_with_type(
+      address.path.data(), static_cast<gint>(address.path.size()), G_UNIX_SOCKET_ADDRESS_PATH));
 }
 
 }  // namespace lockvale::instance

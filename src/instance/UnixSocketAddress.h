@@ -1,6 +1,6 @@
 #pragma once
 // The GIO socket address of an instance address; the listener and the
-// sender must build it the same way (an abstract name unpadded, by length).
+// sender build it the same way.
 
 #include <gio/gio.h>
 
