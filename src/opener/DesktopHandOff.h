@@ -1,41 +1,57 @@
 #pragma once
-// The hand-off of refused navigations to the desktop, on one worker thread:
-// the GUI thread only queues, never waits for a launcher, and a page that
-// navigates in a loop cannot start launchers by the hundred.
+// The hand-off of refused navigations to the desktop. The GUI thread only
+// offers an address and gets the admission back at once; one hand-off
+// thread starts the launchers as HandOffScheduler decides, and each started
+// launcher is waited for by a thread of its own, so that no launcher holds
+// back another, none is left a zombie, and a late failure is still logged.
+
+#include <sys/types.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "opener/HandOffQueue.h"
+#include "base/Result.h"
+#include "opener/HandOffScheduler.h"
 
 namespace lockvale::opener {
 
+// How launchers are started and waited for; the program's start real
+// processes (startChild, waitForChild).
+struct LauncherProcesses {
+  std::function<Result<pid_t>(const Launcher&)> start;
+  // Blocks until the process ends; its raw wait status.
+  std::function<Result<int>(pid_t)> wait;
+};
+
+LauncherProcesses realLauncherProcesses();
+
 class HandOffWorker {
  public:
-  // `launch` runs on the worker thread, one address at a time.
-  using Launch = std::function<void(const std::string& address)>;
-
-  explicit HandOffWorker(Launch launch);
-  // The worker thread is not joined: a launcher that hangs must not hold up
-  // the program's exit. It ends by itself after stop().
+  HandOffWorker(HandOffScheduler::LauncherListFor launchers, LauncherProcesses processes);
+  // Stops. The threads are not joined: a launcher that hangs must not hold
+  // up the program's exit. They end by themselves.
   ~HandOffWorker();
 
-  // Queues the address for the worker; returns at once with what the queue
-  // made of it. The worker thread starts with the first hand-off.
+  HandOffWorker(const HandOffWorker&) = delete;
+  HandOffWorker& operator=(const HandOffWorker&) = delete;
+
+  // Returns at once with what the scheduler made of the address. The
+  // hand-off thread starts with the first hand-off.
   HandOffAdmission handOff(std::string address, bool userGesture);
-  // No hand-off starts after this returns, except one whose launcher was
-  // already being started.
+  // No launcher starts after this returns, except one whose start had
+  // already begun; running launchers are still waited for.
   void stop();
 
- private:
+  // What the worker's threads share (defined with them).
   struct Shared;
+
+ private:
   std::shared_ptr<Shared> shared_;
 };
 
-// The program's worker, launching through openAndWait; the result of a
-// launch is dropped.
-void handOffToDesktop(std::string address, bool userGesture);
+// The program's worker, through the desktop's launcher list.
+HandOffAdmission handOffToDesktop(std::string address, bool userGesture);
 // At exit: nothing more is handed to the desktop.
 void stopHandOffsToDesktop();
 
