@@ -107,7 +107,7 @@ std::shared_ptr<StartedMainView> startMainView(shell::Application& application, 
   request.pluginScripts = pluginPageScripts(application);
   request.bridge = &application.bridge();
   for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {
-    request.bridgeScripts.push_back(webview::PageScript{script.source, script.allowList, script.blockList});
+    request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
   return std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
 }

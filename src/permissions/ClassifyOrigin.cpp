@@ -10,19 +10,18 @@ bool isAssetAddress(const url::Url& address, const OriginRule& rule) {
          address.hostname() == "localhost";
 }
 
-// The frontend location could name the address by a relative reference.
-bool isOnFrontendOrigin(const url::Url& address, const OriginRule& rule) {
-  const url::Url& frontend = rule.frontendLocation;
-  return address.scheme() == frontend.scheme() && address.hasHost() && frontend.hasHost() &&
-         address.hostname() == frontend.hostname() && address.port() == frontend.port();
-}
-
 bool hasCustomScheme(const url::Url& address, const OriginRule& rule) {
   return std::find(rule.customSchemes.begin(), rule.customSchemes.end(), address.scheme()) !=
          rule.customSchemes.end();
 }
 
 }  // namespace
+
+bool isOnFrontendOrigin(const url::Url& address, const OriginRule& rule) {
+  const url::Url& frontend = rule.frontendLocation;
+  return address.scheme() == frontend.scheme() && address.hasHost() && frontend.hasHost() &&
+         address.hostname() == frontend.hostname() && address.port() == frontend.port();
+}
 
 RequestOrigin classifyOrigin(const url::Url& address, const OriginRule& rule) {
   if (isAssetAddress(address, rule) || isOnFrontendOrigin(address, rule) || hasCustomScheme(address, rule)) {

@@ -18,6 +18,10 @@ struct OriginRule {
   std::vector<std::string> customSchemes;
 };
 
+// The frontend location could name the address by a relative reference:
+// same scheme, host and port (the parser drops a default port).
+bool isOnFrontendOrigin(const url::Url& address, const OriginRule& rule);
+
 // Local when, tested in this order:
 //  a. the scheme is the asset scheme and the host is "localhost";
 //  b. scheme, host and port equal those of the frontend location (the

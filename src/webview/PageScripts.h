@@ -14,6 +14,8 @@ struct PageScript {
   // and of those it keeps it out of.
   std::vector<std::string> allowList = {};
   std::vector<std::string> blockList = {};
+  // The script world it runs in; empty: the page's own.
+  std::string world = {};
 };
 
 // A plugin's script runs inside its own function scope so that its top-level

@@ -30,8 +30,8 @@ TEST(PageScripts, EitherListMayBeEmpty) {
   EXPECT_EQ(sources(orderedPageScripts({{"b"}}, {})), std::vector<std::string>{"b"});
 }
 
-TEST(PageScripts, DocumentPatternsStayWithTheirScript) {
-  PageScript bridge{"b", {"https://vault.example/*"}, {}};
+TEST(PageScripts, DocumentPatternsAndWorldStayWithTheirScript) {
+  PageScript bridge{"b", {"https://vault.example/*"}, {}, "bridge-world"};
   PageScript plugin{"p", {}, {"https://other.example/*"}};
   std::vector<PageScript> ordered = orderedPageScripts({bridge}, {plugin});
   ASSERT_EQ(ordered.size(), 2u);
@@ -39,6 +39,8 @@ TEST(PageScripts, DocumentPatternsStayWithTheirScript) {
   EXPECT_TRUE(ordered[0].blockList.empty());
   EXPECT_TRUE(ordered[1].allowList.empty());
   EXPECT_EQ(ordered[1].blockList, plugin.blockList);
+  EXPECT_EQ(ordered[0].world, "bridge-world");
+  EXPECT_TRUE(ordered[1].world.empty()) << "plugin scripts run in the page's own world";
 }
 
 }  // namespace

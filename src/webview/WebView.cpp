@@ -131,6 +131,15 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const bool userGesture = action && webkit_navigation_action_is_user_gesture(action);
+  if (g_getenv("LV_EXPERIMENT") && action) {
+    WebKitURIRequest* rq = webkit_navigation_action_get_request(action);
+    g_printerr("EXP decide uri=%s gesture=%d type=%d frame=%s redirect=%d button=%u\n", rq ? webkit_uri_request_get_uri(rq) : "-",
+      userGesture, webkit_navigation_action_get_navigation_type(action), webkit_navigation_action_get_frame_name(action) ? webkit_navigation_action_get_frame_name(action) : "(null)",
+      webkit_navigation_action_is_redirect(action), webkit_navigation_action_get_mouse_button(action));
+    SoupMessageHeaders* h = rq ? webkit_uri_request_get_http_headers(rq) : nullptr;
+    if (h) { SoupMessageHeadersIter it; soup_message_headers_iter_init(&it, h); const char *n, *v; while (soup_message_headers_iter_next(&it, &n, &v)) g_printerr("EXP   header %s: %s\n", n, v); }
+    else g_printerr("EXP   no headers\n");
+  }
   switch (judgeNavigation(navigationUri(action), userGesture, handlers->navigation)) {
     case NavigationVerdict::EngineDefault: return FALSE;
     case NavigationVerdict::Use: webkit_policy_decision_use(decision); return TRUE;
@@ -142,7 +151,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 // In this order. The view's "close" (a page closing itself) is the window's
 // business: the shell connects it when the view is attached to its window.
 // The view keeps its own copy of the handlers for as long as it lives.
+gboolean expEvent(GtkWidget*, GdkEvent* e, gpointer) { if (g_getenv("LV_EXPERIMENT")) g_printerr("EXP event type=%d send=%d\n", e->type, e->any.send_event); return FALSE; }
 void connectHandlers(WebKitWebView* view, const WebViewRequest& request) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(expEvent), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(expEvent), nullptr);
   auto* kept = new WebViewHandlers(request.handlers);
   g_object_set_data_full(G_OBJECT(view), kHandlersKey, kept,
                          [](gpointer data) { delete static_cast<WebViewHandlers*>(data); });
@@ -176,8 +188,12 @@ void addPageScripts(WebKitWebView* view, const WebViewRequest& request) {
     PatternList allow(page.allowList);
     PatternList block(page.blockList);
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(page.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.get(), block.get());
+        page.world.empty()
+            ? webkit_user_script_new(page.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow.get(), block.get())
+            : webkit_user_script_new_for_world(page.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, page.world.c_str(),
+                                               allow.get(), block.get());
     webkit_user_content_manager_add_script(contentManager, script);
   }
 }

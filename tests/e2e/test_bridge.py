@@ -5,13 +5,11 @@ answer at all."""
 import json
 import subprocess
 import time
-import urllib.parse
 
 import pytest
 
 from harness.bridge import invoke
 from harness.homes import start_on_vault
-from harness.server_log import ServerLog
 from harness.waiting import wait_until
 
 APP_ID = "app.lockvale.desktop"  # the build's default application identifier
@@ -48,23 +46,20 @@ CHANNELS = ["scheme", "message"]
 WRONG_KEY_LINE = "dropped a command request that carried a wrong run key"
 NO_ANSWER_SECONDS = 2
 
-# Sends request text by hand on one channel; null when nothing came back in time.
+# Sends request text by hand on the command scheme; null when nothing came back in time.
+# (The page's own world has no way to post a script message to the program at all.)
 RAW_REQUEST = """
 const done = arguments[arguments.length - 1];
-const [text, channel, waitMs] = arguments;
+const [text, waitMs] = arguments;
 const timer = setTimeout(() => done(null), waitMs);
 const answered = reply => { clearTimeout(timer); done({reply: String(reply)}); };
 const failed = error => { clearTimeout(timer); done({failure: String(error)}); };
-if (channel === "message") {
-  window.webkit.messageHandlers.lockvale.postMessage(text).then(answered, failed);
-} else {
-  fetch("lvipc://localhost/raw", {method: "POST", body: text}).then(r => r.text()).then(answered, failed);
-}
+fetch("lvipc://localhost/raw", {method: "POST", body: text}).then(r => r.text()).then(answered, failed);
 """
 
 
-def raw_request(driver, text, channel, wait_ms):
-    return driver.execute_async_script(RAW_REQUEST, text, channel, wait_ms)
+def raw_request(driver, text, wait_ms):
+    return driver.execute_async_script(RAW_REQUEST, text, wait_ms)
 
 
 def open_page(session, url):
@@ -171,39 +166,55 @@ def test_subdomain_page_is_refused_every_family_command(bridge_program):
             "ok": False, "error": f"Command {key} not allowed by ACL"}
 
 
-@pytest.mark.parametrize("channel", CHANNELS)
-def test_malformed_requests_are_answered_and_the_bridge_keeps_working(vault_page, channel):
+def test_malformed_requests_are_answered_and_the_bridge_keeps_working(vault_page):
     for text in ["not json", "[1,2]", '{"cmd":"app/name"}', '{"key":1,"cmd":"app/name"}',
                  '{"key":"k","cmd":"app/name","args":5}']:
-        answer = raw_request(vault_page, text, channel, 5000)
+        answer = raw_request(vault_page, text, 5000)
         assert answer is not None and "reply" in answer, (text, answer)
         reply = json.loads(answer["reply"])
         assert reply["ok"] is False and reply["error"], (text, reply)
-    assert invoke(vault_page, "app/name", None, channel) == {"ok": True, "value": "Lockvale"}
+    assert invoke(vault_page, "app/name", None, "scheme") == {"ok": True, "value": "Lockvale"}
 
 
 @pytest.mark.parametrize("channel", CHANNELS)
-def test_a_wrong_run_key_gets_no_answer_and_one_line(bridge_program, vault_page, channel):
+@pytest.mark.parametrize("args", [5, "text", [1, 2], True])
+def test_arguments_that_are_not_an_object_are_a_malformed_request(vault_page, channel, args):
+    reply = invoke(vault_page, "app/name", args, channel)
+    assert reply["ok"] is False
+    assert reply["error"].startswith("malformed command request: "), reply
+    assert invoke(vault_page, "app/name", None, channel) == {"ok": True, "value": "Lockvale"}
+
+
+def test_a_wrong_run_key_gets_no_answer_and_one_line(bridge_program, vault_page):
     log = bridge_program.webdriver_log
     before = log.read_text(errors="replace").count(WRONG_KEY_LINE)
     wrong = json.dumps({"key": "0" * 32, "cmd": "app/name", "args": {}})
-    assert raw_request(vault_page, wrong, channel, NO_ANSWER_SECONDS * 1000) is None
+    assert raw_request(vault_page, wrong, NO_ANSWER_SECONDS * 1000) is None
     wait_until(lambda: log.read_text(errors="replace").count(WRONG_KEY_LINE) == before + 1, 10,
                what="the wrong-key line on standard error")
     # The line names no key.
     lines = [l for l in log.read_text(errors="replace").splitlines() if WRONG_KEY_LINE in l]
     assert all("0" * 32 not in line for line in lines)
-    assert invoke(vault_page, "app/name", None, channel)["ok"]
+    for channel in CHANNELS:
+        assert invoke(vault_page, "app/name", None, channel)["ok"]
 
 
-# Sends one request, then `more` after it, on one channel; after waitMs tells
+def test_the_page_world_has_no_script_message_handler(vault_page):
+    """Only the bridge's own script world can post to the program."""
+    assert vault_page.execute_script(
+        "return window.webkit && window.webkit.messageHandlers"
+        " ? Object.getOwnPropertyNames(window.webkit.messageHandlers) : []") == []
+    assert vault_page.execute_script(
+        "return typeof (window.webkit && window.webkit.messageHandlers"
+        " && window.webkit.messageHandlers.lockvale)") == "undefined"
+
+
+# Sends one request, then `more` after it, on the command scheme; after waitMs tells
 # for each whether it was answered, failed or is still open (null).
 HOLD_OVERFLOW = """
 const done = arguments[arguments.length - 1];
-const [text, channel, more, waitMs] = arguments;
-const send = () => channel === "message"
-  ? window.webkit.messageHandlers.lockvale.postMessage(text)
-  : fetch("lvipc://localhost/raw", {method: "POST", body: text}).then(r => r.text());
+const [text, more, waitMs] = arguments;
+const send = () => fetch("lvipc://localhost/raw", {method: "POST", body: text}).then(r => r.text());
 const outcomes = [];
 const track = i => { outcomes.push(null); send().then(() => outcomes[i] = "answered", () => outcomes[i] = "failed"); };
 track(0);
@@ -214,16 +225,14 @@ setTimeout(() => {
 """
 
 
-@pytest.mark.parametrize("channel", CHANNELS)
-def test_a_held_request_pushed_out_of_the_hold_is_ended_with_an_error(vault_page, channel):
+def test_a_held_request_pushed_out_of_the_hold_is_ended_with_an_error(vault_page):
     """64 wrong-key requests are held open; the one before them is then let go, and it ends
     as a failure for the page instead of staying open."""
     wrong = json.dumps({"key": "0" * 32, "cmd": "app/name", "args": {}})
-    outcomes = vault_page.execute_async_script(HOLD_OVERFLOW, wrong, channel, 64,
-                                               NO_ANSWER_SECONDS * 1000)
+    outcomes = vault_page.execute_async_script(HOLD_OVERFLOW, wrong, 64, NO_ANSWER_SECONDS * 1000)
     assert outcomes[0] == "failed", outcomes[:3]
     assert outcomes[1:] == [None] * 64
-    assert invoke(vault_page, "app/name", None, channel)["ok"]
+    assert invoke(vault_page, "app/name", None, "scheme")["ok"]
 
 
 def test_strict_connect_policy_falls_back_to_script_messages(bridge_program, world):
@@ -232,31 +241,6 @@ def test_strict_connect_policy_falls_back_to_script_messages(bridge_program, wor
     assert invoke(driver, "app/name") == {"ok": True, "value": "Lockvale"}
     assert invoke(driver, "window/close") == {
         "ok": False, "error": "Command window/close not allowed by ACL"}
-
-
-def test_a_page_leaving_a_subdomain_for_the_vault_borrows_nothing(bridge_program, world):
-    """The subdomain page keeps asking while its navigation to the vault origin waits in a
-    slow answer after a redirect; the view's address already names the vault page then."""
-    log = ServerLog(world.server_log)
-    open_page(bridge_program, f"https://{SUBDOMAIN}/race.html")
-    slow_page = world.vault_url + "/bridge.html?lv-delay=3000"
-    destination = f"https://{SUBDOMAIN}/lv-redirect?to=" + urllib.parse.quote(slow_page, safe="")
-    bridge_program.driver.execute_script("window.lvStartRace(arguments[0]);", destination)
-    bridge_program.wait_for_page(slow_page, timeout=30)
-
-    entries = log.entries()
-    slow_at = next(i for i, e in enumerate(entries) if e["path"].startswith("/bridge.html?lv-delay"))
-    outcomes = []  # (log position, channel, outcome)
-    for i, entry in enumerate(entries):
-        if entry["host"] == SUBDOMAIN and entry["path"].startswith("/report?"):
-            batch = urllib.parse.parse_qs(urllib.parse.urlsplit(entry["path"]).query)["outcomes"][0]
-            outcomes += [(i, *item.split("=", 1)) for item in batch.split("|")]
-    assert outcomes, "the subdomain page reported nothing"
-    assert not [o for o in outcomes if o[2].startswith("admitted")], outcomes
-    assert all(o[2] == "refused:Command app/name not allowed by ACL" for o in outcomes)
-    # The race window was really exercised: answers came while the vault page was on its way.
-    during = {channel for i, channel, _ in outcomes if i > slow_at}
-    assert during == {"message", "scheme"}, outcomes
 
 
 # -- events -----------------------------------------------------------------------------

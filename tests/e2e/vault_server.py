@@ -7,6 +7,9 @@ ROOT/elsewhere. Each request is appended to the log file as one JSON object
 ({"method", "host", "path"}) before it is answered, so a test can tell both what
 was fetched and what never was. Nothing is cached by the client.
 
+--second-port serves the same sites on a second port as well (the log's "host" has no
+port), so that the vault host is also shown at an origin that is not the vault's.
+
 Two options serve the benchmarks: --log-times adds the server's monotonic clock
 ("monotonic", in seconds; the clock every process on the machine shares) to each log
 entry, and --hold-handshake-ms keeps every new connection waiting that long before its
@@ -145,6 +148,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=443)
+    parser.add_argument("--second-port", type=int, default=0,
+                        help="also serve the same sites on this port (0: none)")
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--root", required=True, help="directory holding vault/, sub/ and elsewhere/")
@@ -159,14 +164,17 @@ def main():
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
-    server = VaultServer(
-        (args.bind, args.port),
-        context,
+    settings = dict(
         vault_host=args.vault_host.lower(),
         site_root=os.path.abspath(args.root),
         request_log=RequestLog(args.log, with_times=args.log_times),
         handshake_hold_s=max(args.hold_handshake_ms, 0) / 1000.0,
     )
+    server = VaultServer((args.bind, args.port), context, **settings)
+    if args.second_port:
+        # The same sites on another port: the vault host there is another origin.
+        second = VaultServer((args.bind, args.second_port), context, **settings)
+        threading.Thread(target=second.serve_forever, daemon=True).start()
     if args.ready_file:
         with open(args.ready_file, "w", encoding="utf-8") as ready:
             ready.write(f"{args.bind}:{server.server_address[1]}\n")

@@ -2,97 +2,118 @@
 // top-level document before any of the page's own scripts. It gives the page
 // window.__lockvale (invoke, listen, unlisten) and window.isLockvaleDesktop.
 //
-// The run key lives only in this closure: it is never stored where another
-// script or frame could read it, and it is written into request text by
-// concatenation so that no page-defined toJSON or replacer ever sees it.
-// Everything the bridge calls later is captured now, before the page can
-// replace it.
+// This half runs in the page's own script world and holds no authority: it
+// only hands request texts to the bridge's privileged half (AuthorityScript.js,
+// in a script world of its own that page script cannot reach) through an
+// event on the document, and takes the replies back the same way. Whatever a
+// page does to this half, it can only send its own requests; which commands
+// they reach is decided by the privileged half and the native side.
+//
+// Everything the interface calls later is captured now, before the page can
+// replace it, so that a page's changes to built-ins cannot break a
+// well-behaved page's requests.
 (function () {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "__lockvale")) {
     return;
   }
 
-  var REQUEST_KEY = "@REQUEST_KEY@";
   var DELIVERY_KEY = "@DELIVERY_KEY@";
-  var CHANNEL_URL = "@CHANNEL_SCHEME@://localhost/";
-  var HANDLER_NAME = "@MESSAGE_HANDLER@";
+  var REQUEST_EVENT = "@REQUEST_EVENT@";
+  var REPLY_EVENT = "@REPLY_EVENT@";
+  var READY_EVENT = "@READY_EVENT@";
 
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var PromiseType = Promise;
   var MapType = Map;
+  var CustomEventType = CustomEvent;
+  var StringType = String;
   var mapGet = Map.prototype.get;
   var mapSet = Map.prototype.set;
   var mapDelete = Map.prototype.delete;
+  var arrayPush = Array.prototype.push;
+  var arrayShift = Array.prototype.shift;
+  var indexOf = String.prototype.indexOf;
+  var slice = String.prototype.slice;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var addListener = EventTarget.prototype.addEventListener;
   var call = Function.prototype.call;
   var freeze = Object.freeze;
   var defineProperty = Object.defineProperty;
-  var encode = encodeURIComponent;
-  var fetchFunction = typeof window.fetch === "function" ? window.fetch : null;
-  var responseText = typeof Response === "function" ? Response.prototype.text : null;
-  var handlers = window.webkit && window.webkit.messageHandlers;
-  var messageHandler = handlers ? handlers[HANDLER_NAME] : null;
-  var postMessage = messageHandler ? messageHandler.postMessage : null;
+  var parseNumber = Number;
   var setTimer = window.setTimeout;
+  var pageDocument = document;
 
-  function invokeMethod(method, target, argument) {
-    return call.call(method, target, argument);
+  var pending = new MapType();  // request id -> {resolve, reject}
+  var queued = [];              // request texts sent before the privileged half listened
+  var nextId = 1;
+
+  // Dispatched synchronously: the privileged half takes a request by
+  // cancelling its event. Nobody took it: the privileged half is not
+  // listening yet, so the request waits for its ready event.
+  function hand(text) {
+    var event = new CustomEventType(REQUEST_EVENT, { detail: text, cancelable: true });
+    if (call.call(dispatch, pageDocument, event)) {
+      call.call(arrayPush, queued, text);
+    }
   }
 
-  // The scheme channel is tried first; once the page's security policy (or
-  // anything else) makes a fetch to it fail, this document uses script
-  // messages instead.
-  var schemeChannelWorks = fetchFunction !== null && responseText !== null;
+  function onReady() {
+    while (queued.length > 0) {
+      hand(call.call(arrayShift, queued));
+    }
+  }
 
-  function requestText(command, args) {
+  // A reply is "<id>:<reply text>", the reply text {"ok":…,"value"|"error":…}.
+  function onReply(event) {
+    var detail = event.detail;
+    if (typeof detail !== "string") {
+      return;
+    }
+    var colon = call.call(indexOf, detail, ":");
+    var id = parseNumber(call.call(slice, detail, 0, colon));
+    var waiter = call.call(mapGet, pending, id);
+    if (colon < 0 || waiter === undefined) {
+      return;
+    }
+    call.call(mapDelete, pending, id);
+    var reply;
+    try {
+      reply = parse(call.call(slice, detail, colon + 1));
+    } catch (error) {
+      waiter.reject("the command bridge sent a reply that cannot be read");
+      return;
+    }
+    if (reply.ok === true) {
+      waiter.resolve(reply.value);
+    } else {
+      waiter.reject(reply.error);
+    }
+  }
+
+  function requestText(id, command, args, channel) {
     var argsText = args === undefined ? "{}" : stringify(args);
     if (argsText === undefined) {
       argsText = "null";
     }
-    return '{"key":"' + REQUEST_KEY + '","cmd":' + stringify(String(command)) + ',"args":' + argsText + "}";
-  }
-
-  function settle(replyText) {
-    var reply = parse(replyText);
-    if (reply.ok === true) {
-      return reply.value;
-    }
-    throw reply.error;
-  }
-
-  function sendByMessage(text) {
-    if (postMessage === null) {
-      return PromiseType.reject("the command bridge is not available in this document");
-    }
-    return invokeMethod(postMessage, messageHandler, text).then(settle);
-  }
-
-  function sendByScheme(command, text) {
-    var options = { method: "POST", body: text, cache: "no-store" };
-    return fetchFunction(CHANNEL_URL + encode(String(command)), options).then(
-      function (response) {
-        return invokeMethod(responseText, response).then(settle);
-      },
-      function () {
-        schemeChannelWorks = false;
-        return sendByMessage(text);
-      });
+    return '{"id":' + id + ',"cmd":' + stringify(StringType(command)) + ',"args":' + argsText +
+      ',"channel":' + stringify(channel === "scheme" || channel === "message" ? channel : null) + "}";
   }
 
   // options.channel ("scheme" or "message") picks the channel; diagnostics only.
   function invoke(command, args, options) {
+    var id = nextId++;
     var text;
     try {
-      text = requestText(command, args);
+      text = requestText(id, command, args, options && options.channel);
     } catch (error) {
-      return PromiseType.reject("the arguments cannot be sent: " + String(error));
+      return PromiseType.reject("the arguments cannot be sent: " + StringType(error));
     }
-    var channel = options && options.channel;
-    if (channel === "message" || (channel !== "scheme" && !schemeChannelWorks)) {
-      return sendByMessage(text);
-    }
-    return sendByScheme(command, text);
+    return new PromiseType(function (resolve, reject) {
+      call.call(mapSet, pending, id, { resolve: resolve, reject: reject });
+      hand(text);
+    });
   }
 
   var listeners = new MapType();
@@ -130,6 +151,11 @@
     }
     return true;
   }
+
+  // Capture listeners on the window run before any listener the page adds on
+  // the document.
+  call.call(addListener, window, REPLY_EVENT, onReply, true);
+  call.call(addListener, window, READY_EVENT, onReady, true);
 
   var api = freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __deliver: deliver });
   defineProperty(window, "__lockvale", { value: api, enumerable: false, writable: false, configurable: false });

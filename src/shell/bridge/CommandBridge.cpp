@@ -8,7 +8,6 @@
 
 #include "permissions/Admission.h"
 #include "permissions/CommandKey.h"
-#include "permissions/OriginHeader.h"
 #include "shell/EventLoop.h"
 #include "shell/GObjectRef.h"
 #include "shell/MainThread.h"
@@ -59,20 +58,16 @@ void respond(WebKitURISchemeRequest* request, const std::string& text, const std
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
-Result<url::Url> viewAddress(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri) return Error{"the requesting page has no address"};
-  return url::parse(uri);
-}
+bridge::ViewId viewId(WebKitWebView* view) { return reinterpret_cast<bridge::ViewId>(view); }
 
 }  // namespace
 
 CommandBridge::CommandBridge(EventLoop& loop, BridgeSettings settings)
     : loop_(loop),
       settings_(std::move(settings)),
-      localKey_(newRunKey()),
       remoteKey_(newRunKey()),
       deliveryKey_(newRunKey()),
+      documentKeys_(newRunKey),
       events_(deliveryKey_) {}
 
 CommandBridge::~CommandBridge() = default;
@@ -82,11 +77,12 @@ void CommandBridge::addFamily(CommandFamily family) {
   families_.insert_or_assign(std::move(name), std::move(family));
 }
 
+// The privileged half first: it is then listening before the page-side
+// interface exists (the interface also waits for it should it come later).
 std::vector<BridgePageScript> CommandBridge::pageScripts() const {
-  const std::string vaultDocuments = originDocumentPattern(settings_.originRule.frontendLocation);
   return {
-      BridgePageScript{bridgeScript(localKey_, deliveryKey_), {vaultDocuments}, {}},
-      BridgePageScript{bridgeScript(remoteKey_, deliveryKey_), {}, {vaultDocuments}},
+      BridgePageScript{authorityScript(settings_.originRule.frontendLocation, remoteKey_), kBridgeWorld},
+      BridgePageScript{bridgeScript(deliveryKey_), {}},
   };
 }
 
@@ -98,7 +94,9 @@ void CommandBridge::attachView(WebKitWebView* view, const std::string& windowLab
                          [](gpointer data) { delete static_cast<ViewLink*>(data); });
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeMessageHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onScriptMessage), link);
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler, nullptr);
+  // In the bridge's own world only: no page or frame can post to it.
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler,
+                                                                          kBridgeWorld);
   g_signal_connect(view, "load-changed", G_CALLBACK(onViewLoadChanged), this);
   g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), this);
 }
@@ -111,6 +109,7 @@ void CommandBridge::onViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event
 void CommandBridge::onViewDestroyed(GtkWidget* view, gpointer data) {
   auto* bridge = static_cast<CommandBridge*>(data);
   bridge->events_.forgetView(WEBKIT_WEB_VIEW(view));
+  bridge->documentKeys_.forgetView(viewId(WEBKIT_WEB_VIEW(view)));
   bridge->views_.erase(WEBKIT_WEB_VIEW(view));
 }
 
@@ -130,8 +129,18 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
     g_autofree char* chars = jsc_value_to_string(value);
     if (chars) text = chars;
   }
-  link->bridge->handleRequest(text, link->view, viewAddress(link->view), std::move(answer));
+  if (text == kDocumentKeyRequest) {
+    link->bridge->answerKeyRequest(link->view, std::move(answer));
+  } else {
+    link->bridge->handleRequest(text, link->view, bridge::RequestChannel::Message, std::nullopt, std::move(answer));
+  }
   return TRUE;
+}
+
+// Only the privileged half of a vault document asks: it alone can post here,
+// and it asks only after checking its document's exact origin.
+void CommandBridge::answerKeyRequest(WebKitWebView* view, Answer answer) {
+  answer.send(bridge::encodeReply(nlohmann::json(documentKeys_.issue(viewId(view)))));
 }
 
 void CommandBridge::onSchemeRequest(WebKitURISchemeRequest* request, gpointer bridge) {
@@ -156,30 +165,32 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
     answer.send(bridge::encodeReply(Error{"the command request is too large or cannot be read"}));
     return;
   }
-  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), permissions::locateByOriginHeader(origin),
-                std::move(answer));
+  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), bridge::RequestChannel::Scheme,
+                std::move(origin), std::move(answer));
 }
 
-void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, const Result<url::Url>& address,
-                                  Answer answer) {
+void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, bridge::RequestChannel channel,
+                                  std::optional<std::string> originHeader, Answer answer) {
   Result<bridge::Envelope> envelope = bridge::decodeEnvelope(text);
   if (!envelope) {
     answer.send(bridge::encodeReply(Error{"malformed command request: " + envelope.error().text}));
     return;
   }
-  const bool localKey = envelope->key == localKey_;
-  if (!localKey && envelope->key != remoteKey_) {
+  const bridge::RequestFacts facts{envelope->key, viewId(view), channel, std::move(originHeader)};
+  bridge::RequestAuthority authority =
+      bridge::judgeAuthority(facts, documentKeys_, remoteKey_, settings_.originRule);
+  if (authority.revokeKey) documentKeys_.revoke(envelope->key);
+  if (authority.kind == bridge::RequestAuthority::Kind::Drop) {
     std::fputs("lockvale: dropped a command request that carried a wrong run key\n", stderr);
     dropUnanswered(std::move(answer));
     return;
   }
-  if (!address) {
-    answer.send(bridge::encodeReply(address.error()));
+  if (authority.kind == bridge::RequestAuthority::Kind::Reject) {
+    answer.send(bridge::encodeReply(Error{authority.errorText}));
     return;
   }
 
-  const permissions::RequestOrigin origin = localKey ? permissions::classifyOrigin(*address, settings_.originRule)
-                                                     : permissions::RequestOrigin::remote(address->href());
+  const permissions::RequestOrigin& origin = authority.origin;
   auto labels = views_.find(view);
   const ViewLabels viewLabels = labels == views_.end() ? ViewLabels{} : labels->second;
   permissions::RequestVerdict verdict = permissions::judgeRequest(*settings_.permissions, envelope->command,

@@ -3,11 +3,13 @@
 // command scheme and script messages), and the handling of each request:
 // run key, address, admission, dispatch to a command family, reply.
 //
-// Two request keys are made per run. The engine injects the local key only
-// into documents of the vault origin and the remote key into every other
-// document (user-script allow and block lists), so a request carrying the
-// remote key is judged remote whatever the view shows by then: a page that
-// is leaving cannot borrow the address of the page it is navigating to.
+// The authority to invoke never lives where page script can reach it: the
+// bridge's privileged half runs in a script world of its own, in top-level
+// documents only, and only a document whose exact origin is the vault origin
+// gets a key (one per document) from the native side; every other document
+// sends the run's remote key, with which every command is refused. Requests
+// are judged by the key, the view and the engine's "Origin" header
+// (RequestAuthority.h), never by the view's current address.
 
 #include <webkit2/webkit2.h>
 
@@ -21,7 +23,9 @@
 #include "permissions/ClassifyOrigin.h"
 #include "permissions/PagePermissionSet.h"
 #include "shell/bridge/Command.h"
+#include "shell/bridge/DocumentKeys.h"
 #include "shell/bridge/EventHub.h"
+#include "shell/bridge/RequestAuthority.h"
 #include "shell/bridge/ResourceTable.h"
 
 namespace lockvale::shell {
@@ -33,11 +37,11 @@ struct BridgeSettings {
   permissions::OriginRule originRule;
 };
 
-// One page script of the bridge, with the documents the engine gives it to.
+// One page script of the bridge, for every top-level document, and the
+// script world it runs in (empty: the page's own).
 struct BridgePageScript {
   std::string source;
-  std::vector<std::string> allowList;  // empty: every document
-  std::vector<std::string> blockList;
+  std::string world;
 };
 
 class CommandBridge {
@@ -70,10 +74,10 @@ class CommandBridge {
     std::function<void()> abandon;
   };
 
-  // Used by the channels: handles one request text. `address` is the
-  // location the channel found (the Origin header, or the view's address),
-  // already checked; an error text is answered as such.
-  void handleRequest(const std::string& text, WebKitWebView* view, const Result<url::Url>& address, Answer answer);
+  // Used by the channels: handles one request text from `view`. A request
+  // on the command scheme brings the engine's "Origin" header.
+  void handleRequest(const std::string& text, WebKitWebView* view, bridge::RequestChannel channel,
+                     std::optional<std::string> originHeader, Answer answer);
 
  private:
   struct ViewLabels {
@@ -84,6 +88,7 @@ class CommandBridge {
   void dispatch(CommandCall call, Answer answer);
   CommandReply replyOnMainThread(Answer answer);
   void dropUnanswered(Answer answer);
+  void answerKeyRequest(WebKitWebView* view, Answer answer);
   void handleSchemeRequest(WebKitURISchemeRequest* request);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer view);
@@ -92,9 +97,9 @@ class CommandBridge {
 
   EventLoop& loop_;
   BridgeSettings settings_;
-  std::string localKey_;
-  std::string remoteKey_;
+  std::string remoteKey_;  // every document that is not a vault document
   std::string deliveryKey_;  // lets the native side call into a document's listeners
+  bridge::DocumentKeys documentKeys_;
   EventHub events_;
   ResourceTable resources_;
   std::map<std::string, CommandFamily> families_;

@@ -11,10 +11,16 @@ class World:
     server_log: str
     scratch_dir: str
     display: str
+    # The vault host is served on this port too: the same pages on another origin.
+    second_port: int = 8443
 
     @property
     def vault_url(self):
         return f"https://{self.vault_host}"
+
+    @property
+    def vault_on_second_port(self):
+        return f"https://{self.vault_host}:{self.second_port}"
 
     @property
     def vault_start_page(self):
@@ -33,6 +39,7 @@ def current_world():
         server_log=os.environ["LV_VAULT_SERVER_LOG"],
         scratch_dir=os.environ["LV_SANDBOX_DIR"],
         display=os.environ.get("DISPLAY", ""),
+        second_port=int(os.environ.get("LV_VAULT_SECOND_PORT", "8443")),
     )
 
 
