@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 namespace lockvale::shell {
 namespace {
@@ -51,10 +52,13 @@ bool EventHub::unlisten(WebKitWebView* view, const std::string& event, int id) {
   return true;
 }
 
-void EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
+std::string EventHub::deliveryScript(const Listener& listener, const json& payload) const {
   const json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-  const std::string script = "window.__lockvale.__deliver(" + scriptLiteral(deliveryKey_) + ", " +
-                             scriptLiteral(message) + ");";
+  return "window.__lockvale.__deliver(" + scriptLiteral(deliveryKey_) + ", " + scriptLiteral(message) + ");";
+}
+
+void EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
+  const std::string script = deliveryScript(listener, payload);
   webkit_web_view_evaluate_javascript(listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                       nullptr, nullptr, onDelivered, new DeliveryAnswer{pending});
 }
@@ -110,6 +114,80 @@ void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
   while (pending > 0 && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
   }
+}
+
+bool EventHub::hasAppRegistration(const std::string& event) const {
+  return std::any_of(appRegistrations_.begin(), appRegistrations_.end(),
+                     [&](const AppRegistration& r) { return r.event == event; });
+}
+
+std::vector<EventHub::Listener> EventHub::appEventListeners(const std::string& event) const {
+  std::vector<Listener> found;
+  for (const Listener& listener : listeners_) {
+    if (listener.event != "app:" + event) continue;
+    const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
+      return r.view == listener.view && r.event == event;
+    });
+    if (registered) found.push_back(listener);
+  }
+  return found;
+}
+
+void EventHub::offerAppEvent(const std::string& event, int limitMs, std::function<void()> done) {
+  // Shared by the answers and the time limit; whichever comes last frees it.
+  struct Offer {
+    int pending = 0;
+    std::function<void()> done;
+    guint timer = 0;
+    void finish() {
+      if (timer != 0) g_source_remove(timer);
+      timer = 0;
+      if (done) std::exchange(done, nullptr)();
+    }
+  };
+  auto offer = std::make_shared<Offer>();
+  offer->done = std::move(done);
+  const std::vector<Listener> listeners = appEventListeners(event);
+  offer->pending = static_cast<int>(listeners.size());
+  if (listeners.empty()) {
+    // Still from the loop, as the answers would be.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) {
+          (*static_cast<std::shared_ptr<Offer>*>(data))->finish();
+          return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<Offer>(offer), [](gpointer data) { delete static_cast<std::shared_ptr<Offer>*>(data); });
+    return;
+  }
+  offer->timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(limitMs),
+      [](gpointer data) {
+        Offer& o = **static_cast<std::shared_ptr<Offer>*>(data);
+        o.timer = 0;
+        o.finish();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<Offer>(offer), [](gpointer data) { delete static_cast<std::shared_ptr<Offer>*>(data); });
+  for (const Listener& listener : listeners) {
+    const std::string script = deliveryScript(listener, nullptr);
+    webkit_web_view_evaluate_javascript(
+        listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::shared_ptr<Offer>> held(static_cast<std::shared_ptr<Offer>*>(data));
+          g_autoptr(GError) error = nullptr;
+          g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+          // A page that went away answers with an error: it counts as answered.
+          if (--(*held)->pending == 0) (*held)->finish();
+        },
+        new std::shared_ptr<Offer>(offer));
+  }
+}
+
+void EventHub::watchAppRegistrations(std::function<void()> observer) { registrationObserver_ = std::move(observer); }
+
+void EventHub::appRegistrationsChanged() {
+  if (registrationObserver_) registrationObserver_();
 }
 
 void EventHub::forgetView(WebKitWebView* view) {

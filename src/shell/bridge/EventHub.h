@@ -5,6 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -40,6 +41,17 @@ class EventHub {
   // main context, until they have run their listeners or `limitMs` passed.
   void offerAppEventAndWait(const std::string& event, int limitMs);
 
+  // Whether some page is registered for the application event `event`.
+  bool hasAppRegistration(const std::string& event) const;
+  // Offers "app:" + event as offerAppEventAndWait does, without waiting:
+  // `done` runs once, from the main loop, when the pages have run their
+  // listeners or `limitMs` passed (at once when no page is registered).
+  void offerAppEvent(const std::string& event, int limitMs, std::function<void()> done);
+  // `observer` runs whenever app/register_listener or app/remove_listener
+  // has changed the registrations (appRegistrationsChanged).
+  void watchAppRegistrations(std::function<void()> observer);
+  void appRegistrationsChanged();
+
   // The view's document changed or the view is gone.
   void forgetView(WebKitWebView* view);
 
@@ -59,11 +71,15 @@ class EventHub {
   // Starts one delivery; when `pending` is given, it is counted down once the
   // page has answered.
   void deliver(const Listener& listener, const nlohmann::json& payload, int* pending);
+  std::string deliveryScript(const Listener& listener, const nlohmann::json& payload) const;
+  // The listeners of "app:" + event in views registered for `event`.
+  std::vector<Listener> appEventListeners(const std::string& event) const;
 
   std::string deliveryKey_;
   std::vector<Listener> listeners_;
   std::vector<AppRegistration> appRegistrations_;
   int nextId_ = 1;
+  std::function<void()> registrationObserver_;
 };
 
 }  // namespace lockvale::shell
