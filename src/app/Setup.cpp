@@ -5,6 +5,7 @@
 #include "traymenu/TrayController.h"
 #include "mainwindow/HideOnClose.h"
 #include "mainwindow/MainWindowController.h"
+#include "session/DesktopSession.h"
 
 namespace lockvale {
 
@@ -19,6 +20,7 @@ Result<void> setupApplication(shell::Application& application, const AppConfig& 
   if (!window) return window.error();
   if (Result<void> tray = traymenu::createTray(application); !tray) return tray.error();
   mainwindow::hideOnClose(*window);
+  session::watchDesktopSession(application);
   return success();
 }
 

@@ -10,6 +10,7 @@
 #include "mainwindow/DesktopHookScript.h"
 #include "mainwindow/NavigationPolicy.h"
 #include "mainwindow/ReloadNotice.h"
+#include "mainwindow/VaultReconnect.h"
 #include "mainwindow/WebProcessRecovery.h"
 
 namespace lockvale::mainwindow {
@@ -109,7 +110,9 @@ std::shared_ptr<StartedMainView> startMainView(shell::Application& application, 
   for (const shell::BridgePageScript& script : application.bridge().pageScripts()) {
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
-  return std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
+  auto started = std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
+  if (started->view) attachVaultReconnect(started->view->get(), settings.vaultHost);
+  return started;
 }
 
 Result<shell::WindowHandle> createMainWindow(shell::Application& application, const MainWindowSettings& settings,

@@ -13,7 +13,10 @@ Result<json> registerListener(Application& application, const CommandCall& call)
   Result<std::string> event = bridge::requiredString(call.args, "event", call.command);
   if (!event) return event.error();
   if (!isValidEventName(*event)) return bridge::invalidArgument("event", call.command, "not a valid event name");
-  return json(application.bridge().events().registerAppListener(call.view, *event));
+  EventHub& events = application.bridge().events();
+  const int id = events.registerAppListener(call.view, *event);
+  events.appRegistrationsChanged();
+  return json(id);
 }
 
 Result<json> removeListener(Application& application, const CommandCall& call) {
@@ -24,6 +27,7 @@ Result<json> removeListener(Application& application, const CommandCall& call) {
   if (!application.bridge().events().removeAppListener(call.view, *event, static_cast<int>(*id))) {
     return Error{"no application listener " + std::to_string(*id) + " for " + *event};
   }
+  application.bridge().events().appRegistrationsChanged();
   return json(nullptr);
 }
 
