@@ -32,14 +32,19 @@ export interface MenuItemInfo { rid: number; id: string; kind: MenuKind; text: s
 type Rid = { rid: number };
 
 /** Every admitted command: its arguments and its reply. */
+/** The application events a page can register for; each arrives as "app:" + the name. */
+export type AppEventName =
+  | "exit-requested" | "session-locked" | "session-unlocked" | "suspending" | "resumed"
+  | (string & {});
+
 export interface LockvaleCommands {
   "app/bundle_type": { args: void; reply: null };
   "app/identifier": { args: void; reply: string };
   "app/name": { args: void; reply: string };
   "app/shell_version": { args: void; reply: string };
   "app/version": { args: void; reply: string };
-  "app/register_listener": { args: { event: string }; reply: number };
-  "app/remove_listener": { args: { event: string; id: number }; reply: null };
+  "app/register_listener": { args: { event: AppEventName }; reply: number };
+  "app/remove_listener": { args: { event: AppEventName; id: number }; reply: null };
 
   "event/emit": { args: { event: string; payload?: unknown }; reply: null };
   "event/emit_to": { args: { target: string | { label: string }; event: string; payload?: unknown }; reply: null };
@@ -165,6 +170,14 @@ export interface LockvaleEvents {
   "window:drop": { paths: string[]; position: Position };
   "window:drag-leave": null;
   "app:exit-requested": null;
+  /** The desktop session was locked (logind's Lock, or a screensaver became active). */
+  "app:session-locked": null;
+  /** The desktop session was unlocked. */
+  "app:session-unlocked": null;
+  /** The machine is about to sleep; the sleep waits up to 1 s for the listeners. */
+  "app:suspending": null;
+  /** The machine woke up from sleep. */
+  "app:resumed": null;
   "menu:activated": { id: string };
 }
 
