@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the program and the tests need.
+# Installs the Debian packages that are missing, for one of two purposes:
+#   scripts/setup.sh [run]   building the program and running it against the sample vault
+#                            (what scripts/run.sh needs; the default)
+#   scripts/setup.sh test    that, and every test suite, benchmark and fuzz target
+#                            (what scripts/test.sh needs)
 # Idempotent: when everything is present it installs nothing and prints nothing.
 set -euo pipefail
 
-packages=(
-  # build
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+run_packages=(
+  # build (the unit tests are not built for running, so no test framework)
+  build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev libpcre2-dev nlohmann-json3-dev zlib1g-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
   # run time: the indicator library is loaded with dlopen
   libayatana-appindicator3-1
   # run time: the engine confines its web processes with these
   bubblewrap xdg-dbus-proxy
+  # the sample vault's world (tests/e2e/sandbox): namespaces, the HTTPS server and its
+  # throwaway certificates, a screen and a session bus
+  util-linux iproute2 python3 openssl ca-certificates xvfb dbus
+  # the window screenshot without a display (scripts/lib): finding the window, and
+  # reading it through GDK (gir1.2-gtk-3.0 comes with libgtk-3-dev)
+  xdotool python3-gi gir1.2-gtk-3.0
+)
+
+test_packages=(
+  # unit tests, sanitizers, fuzz targets, benchmarks
+  clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   # end-to-end harness
-  xvfb xauth webkit2gtk-driver python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi
-  python3-dbus python3-xlib gir1.2-glib-2.0 gir1.2-gtk-3.0 dbus dbus-x11 xdotool x11-utils imagemagick openssl
-  openbox weston
-  iproute2 util-linux procps ca-certificates
+  xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout
+  python3-dbus python3-xlib gir1.2-glib-2.0 dbus-x11 x11-utils imagemagick
+  openbox weston procps
   # packaging checks
   desktop-file-utils appstream lintian rpm dpkg-dev file
 )
+
+case "${1:-run}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

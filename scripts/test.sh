@@ -72,8 +72,8 @@ run_listed_suite() { # NAME COMMAND...
 }
 
 note "setup"
-if ! scripts/setup.sh; then
-  echo "scripts/setup.sh failed"
+if ! scripts/setup.sh test; then
+  echo "scripts/setup.sh test failed"
   echo "0 passed, 1 failed"
   exit 1
 fi
