@@ -4,6 +4,7 @@
 # program.
 #   screenshot-run.sh PROGRAM SCREENSHOT.png
 set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 program=$1
 shot=$2
 title="Lockvale — Password Manager"
@@ -15,7 +16,8 @@ fail() {
   echo "run.sh: $*" >&2
   echo "--- program output" >&2
   tail -n 30 "$LV_SANDBOX_LOGS/program.log" >&2
-  import -window root "${shot%.png}-screen.png" 2>/dev/null && echo "Screen as it was: ${shot%.png}-screen.png" >&2
+  /usr/bin/python3 "$here/window_shot.py" root "${shot%.png}-screen.png" >/dev/null 2>&1 &&
+    echo "Screen as it was: ${shot%.png}-screen.png" >&2
   exit 1
 }
 
@@ -38,12 +40,8 @@ wait_for 300 "the vault page to be fetched" fetched /page-life.js
 wait_for 300 "the vault page's style sheet" fetched /vault.css
 wait_for 300 "the window to be shown" window_shown
 # The page is fetched; the engine lays it out and paints it in its own time (slowly on a
-# busy machine). An unpainted window is one flat colour, so shoot until the picture has
-# the page's colours in it.
-painted() {
-  import -window "$(window_id)" "$shot" && (( $(identify -format '%k' "$shot") > 16 ))
-}
-sleep 1
-wait_for 600 "the vault page to be painted" painted
+# busy machine): window_shot.py shoots until the picture has the page's colours in it.
+/usr/bin/python3 "$here/window_shot.py" --until-painted 60 "$(window_id)" "$shot" >/dev/null ||
+  fail "timed out waiting for the vault page to be painted"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
