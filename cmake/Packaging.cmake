@@ -116,24 +116,28 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps turns the libraries the program links (GTK 3, WebKitGTK 4.1,
-# ICU, ...) into versioned dependencies; the indicator library is opened at
-# run time, so it is only recommended.
+# ICU, ...) into versioned dependencies. The indicator library is opened at
+# run time, so no tool sees it, yet the program ends at start without it:
+# it is a dependency of its own, satisfied by either library the program
+# loads (the Ayatana one first, as the program tries it first).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libayatana-appindicator3-1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libayatana-appindicator3-1 | libappindicator3-1")
 
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
 set(CPACK_RPM_PACKAGE_LICENSE ${LOCKVALE_PROJECT_LICENSE})
 set(CPACK_RPM_PACKAGE_GROUP "Applications/Productivity")
-# This CMake's RPM generator has no field for weak dependencies, and the
-# spec preamble takes tags in any order. Recommending the library's soname
-# rather than a package name works whatever the distribution calls it.
-# Build-id links would make the package own /usr/lib/.build-id.
+# rpmbuild finds the linked libraries itself, but not the indicator library
+# the program opens at run time: it is required by soname, which works
+# whatever the distribution calls the package, and either of the two the
+# program loads will do (a rich dependency, RPM 4.13 and later).
 set(_lv_soname_suffix "()")
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(_lv_soname_suffix "()(64bit)")
 endif()
-set(CPACK_RPM_SPEC_MORE_DEFINE
-    "Recommends: libayatana-appindicator3.so.1${_lv_soname_suffix}\n%define _build_id_links none")
+set(CPACK_RPM_PACKAGE_REQUIRES
+    "(libayatana-appindicator3.so.1${_lv_soname_suffix} or libappindicator3.so.1${_lv_soname_suffix})")
+# Build-id links would make the package own /usr/lib/.build-id.
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define _build_id_links none")
 # Theme and data directories belong to the system, not to this package.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
     /usr/share/applications
