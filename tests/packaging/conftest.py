@@ -14,6 +14,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 
 REPO = pathlib.Path(__file__).resolve().parents[2]
 BUILD_TARGETS = ["lockvale-desktop", "lv_icons", "lv_package_docs"]
+# The host the end-to-end sandbox serves the sample vault on.
+SAMPLE_VAULT_HOST = "vault.lockvale.test"
 
 
 def run(cmd, **kwargs):
@@ -39,8 +41,11 @@ def build_dir():
     # LOCKVALE_PKG_BUILD_DIR at a tree that already has the program does not
     # rebuild it. Skipping the install-all dependency means installing (and
     # so packaging) needs only the targets built below, not every unit test.
-    build_type = [] if (path / "CMakeCache.txt").exists() else ["-DCMAKE_BUILD_TYPE=Release"]
-    run(["cmake", "-S", REPO, "-B", path, *build_type,
+    # A new tree is built for the sample vault, so that the packaged program
+    # can be started against it.
+    first_time = [] if (path / "CMakeCache.txt").exists() else [
+        "-DCMAKE_BUILD_TYPE=Release", f"-DLOCKVALE_VAULT_HOST={SAMPLE_VAULT_HOST}"]
+    run(["cmake", "-S", REPO, "-B", path, *first_time,
          "-DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON"])
     run(["cmake", "--build", path, "-j2", "--target", *BUILD_TARGETS])
     return path
@@ -75,6 +80,14 @@ def deb(build_dir, tmp_path_factory):
     out = build_package(build_dir, tmp_path_factory.mktemp("deb"), "DEB")
     (package,) = out.glob("*.deb")
     return package
+
+
+@pytest.fixture(scope="session")
+def extracted_deb(deb, tmp_path_factory):
+    """The .deb's files unpacked into a directory, as dpkg would lay them out."""
+    root = tmp_path_factory.mktemp("deb-root")
+    run(["dpkg-deb", "-x", deb, root])
+    return root
 
 
 @pytest.fixture(scope="session")

@@ -2,6 +2,7 @@
 Lockvale Desktop, checked with the same tools distributions use."""
 
 import configparser
+import json
 import os
 import re
 import subprocess
@@ -10,11 +11,16 @@ import xml.etree.ElementTree as ET
 
 import pytest
 
-from conftest import REPO, run
+from conftest import REPO, SAMPLE_VAULT_HOST, cache_value, run
 from icon_formats import icns_elements, ico_images, png_size
 
 DESCRIPTION = "Lockvale Desktop \u2014 Zero-knowledge password manager"
 HICOLOR_SIZES = [(32, "32x32"), (128, "128x128"), (256, "256x256")]
+MAIN_WINDOW_TITLE = "Lockvale \u2014 Password Manager"
+# The indicator libraries the program opens at run time, in the order it tries
+# them, and the Debian packages that hold them.
+INDICATOR_SONAMES = ["libayatana-appindicator3.so.1", "libappindicator3.so.1"]
+INDICATOR_PACKAGES = ["libayatana-appindicator3-1", "libappindicator3-1"]
 
 
 def installed_files(app_id):
@@ -142,16 +148,24 @@ def deb_field(info, name):
     return match.group(1)
 
 
+def deb_dependency_groups(field):
+    """A Depends field as its groups of alternatives, package names only."""
+    return [[alternative.split()[0] for alternative in group.split(" | ")]
+            for group in field.split(", ")]
+
+
 def test_deb_declares_runtime_dependencies(deb, version):
     info = run(["dpkg-deb", "--info", deb]).stdout
     assert deb_field(info, "Package") == "lockvale-desktop"
     assert deb_field(info, "Version") == version
-    depends = [d.split()[0] for d in deb_field(info, "Depends").split(", ")]
+    groups = deb_dependency_groups(deb_field(info, "Depends"))
+    depends = [group[0] for group in groups]
     for library in ["libgtk-3-0", "libwebkit2gtk-4.1-0"]:
         assert library in depends
     assert any(re.fullmatch(r"libicu\d+", d) for d in depends), depends
-    assert "libayatana-appindicator3-1" in deb_field(info, "Recommends")
-    assert "libayatana-appindicator3-1" not in deb_field(info, "Depends")
+    # The program ends at start without an indicator library, so one of the
+    # two it loads is a hard dependency, not a recommendation.
+    assert INDICATOR_PACKAGES in groups, groups
 
 
 def test_deb_contains_the_installed_files(deb, app_id):
@@ -181,11 +195,60 @@ def test_rpm_contains_the_files_and_dependencies(rpm, app_id, version):
     for f in installed_files(app_id):
         assert f"/usr/{f}" in files
     assert not any(f in files for f in ["/usr/share/icons", "/usr/share/applications", "/usr/bin"])
-    requires = run(["rpm", "-qp", "--requires", rpm]).stdout
+    requires = run(["rpm", "-qp", "--requires", rpm]).stdout.splitlines()
     for library in ["libgtk-3.so.0", "libwebkit2gtk-4.1.so.0"]:
-        assert library in requires
-    assert "libayatana-appindicator3" in run(["rpm", "-qp", "--recommends", rpm]).stdout
-    assert "libayatana-appindicator3" not in requires
+        assert any(r.startswith(library + "(") for r in requires), requires
+    # Either indicator library, by soname, in one requirement.
+    either = [r for r in requires if "appindicator" in r]
+    assert len(either) == 1, requires
+    assert re.fullmatch(r"\((\S+) or (\S+)\)", either[0]), either
+    assert re.findall(r"(lib[\w.-]+\.so\.\d+)\(\)\(64bit\)", either[0]) == INDICATOR_SONAMES
+
+
+# ---- the indicator library the packages depend on ----------------------------
+
+@pytest.mark.parametrize("soname", INDICATOR_SONAMES)
+def test_packaged_program_loads_the_indicator_library_the_packages_name(extracted_deb, soname):
+    # The library is opened by name at run time, so the name is in the
+    # (stripped) program as a string; a package that requires a library the
+    # program does not load would let it start without a tray.
+    program = (extracted_deb / "usr/bin/lockvale-desktop").read_bytes()
+    assert b"\0" + soname.encode() + b"\0" in program
+
+
+def test_debian_indicator_package_ships_the_library_the_program_loads():
+    # The first alternative is the one apt picks; it must be a real package
+    # that holds the library under the soname the program opens.
+    package, soname = INDICATOR_PACKAGES[0], INDICATOR_SONAMES[0]
+    listing = subprocess.run(["dpkg", "-L", package], capture_output=True, text=True)
+    assert listing.returncode == 0, f"{package} is not installed: {listing.stderr}"
+    assert any(os.path.basename(path) == soname for path in listing.stdout.split()), listing.stdout
+
+
+# ---- the packaged program runs -----------------------------------------------
+
+def test_program_from_the_deb_shows_the_sample_vault(extracted_deb, build_dir, tmp_path):
+    if os.geteuid() != 0:
+        pytest.skip("the sample vault's sandbox (tests/e2e/sandbox) needs root")
+    host = cache_value(build_dir, "LOCKVALE_VAULT_HOST")
+    if host != SAMPLE_VAULT_HOST:
+        pytest.skip(f"{build_dir} is built for {host}, not for the sample vault")
+    program = extracted_deb / "usr/bin/lockvale-desktop"
+    # The build tree is hidden from the program: what it needs must be in the package.
+    sandbox = subprocess.run(
+        [str(REPO / "tests/e2e/sandbox"), "--keep-logs", str(tmp_path / "sandbox-logs"),
+         "/usr/bin/python3", str(REPO / "tests/packaging/vault_probe.py"),
+         "--hide", str(build_dir), str(program), str(tmp_path)],
+        capture_output=True, text=True, timeout=300)
+    assert sandbox.returncode == 0, sandbox.stdout + sandbox.stderr
+    probe = json.loads((tmp_path / "probe.json").read_text())
+    output = (tmp_path / "program.log").read_text(errors="replace")[-4000:]
+    assert probe["status"] is None, f"the program ended with status {probe['status']}:\n{output}"
+    assert MAIN_WINDOW_TITLE in probe["window_titles"], output
+    vault_requests = [(r["method"], r["path"]) for r in probe["requests"] if r["host"] == host]
+    for request in [("GET", "/"), ("GET", "/vault.css"), ("GET", "/page-life.js")]:
+        assert request in vault_requests, probe["requests"]
+    assert probe["painted"], f"the window stayed one flat colour (window.png in {tmp_path})"
 
 
 # ---- source tarball ----------------------------------------------------------
