@@ -137,6 +137,28 @@ Result<std::optional<std::string>> optionalString(const json& args, std::string_
   return optional<std::string>(args, name, command, readString, kString);
 }
 
+Result<void> refuseNul(std::string_view value, std::string_view name, std::string_view command) {
+  const std::size_t nul = value.find('\0');
+  if (nul == std::string_view::npos) return success();
+  return invalidArgument(name, command,
+                         "invalid value: string holds a NUL character at index " + std::to_string(nul) +
+                             ", which a path, name or label cannot hold");
+}
+
+Result<std::string> requiredCString(const json& args, std::string_view name, std::string_view command) {
+  Result<std::string> text = requiredString(args, name, command);
+  if (!text) return text;
+  if (Result<void> clean = refuseNul(*text, name, command); !clean) return clean.error();
+  return text;
+}
+Result<std::optional<std::string>> optionalCString(const json& args, std::string_view name,
+                                                   std::string_view command) {
+  Result<std::optional<std::string>> text = optionalString(args, name, command);
+  if (!text || !*text) return text;
+  if (Result<void> clean = refuseNul(**text, name, command); !clean) return clean.error();
+  return text;
+}
+
 Result<std::int64_t> requiredInteger(const json& args, std::string_view name, std::string_view command) {
   return required<std::int64_t>(args, name, command, readInteger, kInteger);
 }

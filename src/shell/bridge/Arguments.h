@@ -24,6 +24,18 @@ Result<std::string> requiredString(const nlohmann::json& args, std::string_view 
 Result<std::optional<std::string>> optionalString(const nlohmann::json& args, std::string_view name,
                                                   std::string_view command);
 
+// For text that reaches a C interface, which reads a string only up to its
+// first NUL: paths, file names, labels and texts GTK shows. A JSON string
+// may hold "\u0000"; such a string is refused rather than acted on cut
+// short ("a.png\u0000.txt" would open "a.png"). The reason reads
+// "invalid value: string holds a NUL character at index N, which a path,
+// name or label cannot hold".
+Result<std::string> requiredCString(const nlohmann::json& args, std::string_view name, std::string_view command);
+Result<std::optional<std::string>> optionalCString(const nlohmann::json& args, std::string_view name,
+                                                   std::string_view command);
+// The same check for a value read otherwise.
+Result<void> refuseNul(std::string_view value, std::string_view name, std::string_view command);
+
 // Integers accept JSON integers in the std::int64_t range only; floating
 // point values, 1.0 included, are refused.
 Result<std::int64_t> requiredInteger(const nlohmann::json& args, std::string_view name, std::string_view command);

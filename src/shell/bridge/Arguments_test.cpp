@@ -119,6 +119,37 @@ TEST(Arguments, FoundStringsAreQuotedAndEscaped) {
             "invalid args `s` for command `resolve`: invalid type: string \"a \\\"q\\\" \xef\xbf\xbd\", expected an integer");
 }
 
+// Text bound for a C interface: a NUL anywhere is refused with its index,
+// everything else reads as the plain string readers read it.
+TEST(Arguments, CStringsRefuseNulWhereverItIs) {
+  const json args = json::parse(R"({
+    "plain": "/home/a/icon.png", "empty": "", "lead": "\u0000/etc/passwd", "middle": "small.png\u0000.txt",
+    "tail": "title\u0000", "escaped": "back\\u0000slash", "none": null, "five": 5
+  })");
+  struct Case {
+    const char* name;
+    const char* error;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"plain", ""},
+      {"empty", ""},
+      // A backslash followed by "u0000" is six characters, no NUL.
+      {"escaped", ""},
+      {"lead", PREFIX("lead") "invalid value: string holds a NUL character at index 0, which a path, name or label cannot hold"},
+      {"middle", PREFIX("middle") "invalid value: string holds a NUL character at index 9, which a path, name or label cannot hold"},
+      {"tail", PREFIX("tail") "invalid value: string holds a NUL character at index 5, which a path, name or label cannot hold"},
+      {"five", PREFIX("five") "invalid type: integer `5`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(errorOf(requiredCString(args, c.name, "open")), c.error) << c.name;
+    EXPECT_EQ(errorOf(optionalCString(args, c.name, "open")), c.error) << c.name;
+  }
+  EXPECT_EQ(*requiredCString(args, "escaped", "open"), "back\\u0000slash");
+  EXPECT_EQ(*optionalCString(args, "none", "open"), std::nullopt);
+  EXPECT_EQ(*optionalCString(args, "absent", "open"), std::nullopt);
+  EXPECT_EQ(errorOf(requiredCString(args, "absent", "open")), PREFIX("absent") "command open missing required key absent");
+}
+
 TEST(Arguments, HandlerReasons) {
   EXPECT_EQ(invalidArgument("path", "open", "not a URL").text, "invalid args `path` for command `open`: not a URL");
 }

@@ -108,7 +108,7 @@ Result<MenuSpec> readSpec(const json& args, std::string_view command, int depth)
   Result<std::optional<std::string>> id = optionalString(args, "id", command);
   if (!id) return id.error();
   spec.id = *id;
-  Result<std::optional<std::string>> text = optionalString(args, "text", command);
+  Result<std::optional<std::string>> text = optionalCString(args, "text", command);
   if (!text) return text.error();
   Result<std::optional<bool>> enabled = optionalBoolean(args, "enabled", command);
   if (!enabled) return enabled.error();
@@ -117,7 +117,7 @@ Result<MenuSpec> readSpec(const json& args, std::string_view command, int depth)
   if (!checked) return checked.error();
   spec.checked = checked->value_or(false);
 
-  Result<std::optional<std::string>> accelerator = optionalString(args, "accelerator", command);
+  Result<std::optional<std::string>> accelerator = optionalCString(args, "accelerator", command);
   if (!accelerator) return accelerator.error();
   if (*accelerator) {
     Result<std::string> gtk = toGtkAccelerator(**accelerator);

@@ -37,6 +37,8 @@ struct MenuSpec {
 // Nesting deeper than this is refused: a page cannot make the reader recurse without end.
 inline constexpr int kMaxMenuDepth = 16;
 
+// A text or accelerator holding NUL is refused (GTK would show it cut
+// short); ids stay the page's own keys and may hold anything.
 Result<MenuSpec> readMenuSpec(const nlohmann::json& args, std::string_view command);
 
 // Modifiers, then one key, joined by "+"; case does not matter. Modifiers:

@@ -71,7 +71,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadSpecCase{"badAccelerator", json{{"kind", "item"}, {"accelerator", "Hyper+Q"}}, "unknown modifier"},
         BadSpecCase{"predefinedWithoutName", json{{"kind", "predefined"}}, "missing required key predefined"},
         BadSpecCase{"unknownPredefined", json{{"kind", "predefined"}, {"predefined", "services"}}, "services"},
-        BadSpecCase{"tooDeep", deeplyNested(kMaxMenuDepth + 1), "deeper than"}),
+        BadSpecCase{"tooDeep", deeplyNested(kMaxMenuDepth + 1), "deeper than"},
+        // GTK would show "Open" and bind "Ctrl+O": refused, naming the argument.
+        BadSpecCase{"textWithNul", json{{"kind", "item"}, {"text", std::string("Open\0 secret", 12)}},
+                    "invalid args `text` for command `new`: invalid value: string holds a NUL character at index 4"},
+        BadSpecCase{"nestedTextWithNul",
+                    json{{"kind", "menu"}, {"items", {{{"kind", "check"}, {"text", std::string("\0", 1)}}}}},
+                    "invalid args `text` for command `new`: invalid value: string holds a NUL character at index 0"},
+        BadSpecCase{"acceleratorWithNul", json{{"kind", "item"}, {"accelerator", std::string("Ctrl+O\0+Q", 9)}},
+                    "invalid args `accelerator` for command `new`: invalid value: string holds a NUL character"}),
     [](const testing::TestParamInfo<BadSpecCase>& info) { return info.param.label; });
 
 struct AcceleratorCase {
