@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds, installs and packages Lockvale Desktop in its own build directory
-# and checks the result. Prints one summary line and the lintian warnings;
-# exits non-zero when any check fails.
+# and checks the result, down to starting the program unpacked from the .deb
+# against the sample vault (in tests/e2e/sandbox, so that check needs root and
+# a tree built for vault.lockvale.test; a new build directory is). Prints one
+# summary line and the lintian warnings; exits non-zero when any check fails.
 #
 #   tests/packaging/run.sh [pytest options]
 #
