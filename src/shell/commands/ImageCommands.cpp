@@ -2,16 +2,10 @@
 // encoded bytes (whatever gdk-pixbuf decodes, PNG among them) or from an
 // image file, and read back their pixels and size.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "shell/Application.h"
 #include "shell/bridge/Arguments.h"
 #include "shell/bridge/ImageArguments.h"
+#include "shell/bridge/ImageFile.h"
 #include "shell/commands/CommandFamilies.h"
 #include "shell/commands/ImageResource.h"
 
@@ -19,9 +13,6 @@ namespace lockvale::shell {
 namespace {
 
 using nlohmann::json;
-
-// A file larger than this is no icon a page could want, and is not read.
-constexpr off_t kMaxImageFileBytes = 64 * 1024 * 1024;
 
 // Straight RGBA out of any pixbuf (RGB without alpha gets an opaque alpha).
 Result<RgbaImage> pixelsOf(GdkPixbuf* decoded) {
@@ -59,37 +50,6 @@ Result<RgbaImage> decode(const std::uint8_t* data, std::size_t size, const std::
   return pixelsOf(decoded);
 }
 
-// Reads a regular file of a bounded size; devices, pipes and directories are
-// refused before anything is read from them.
-Result<std::vector<std::uint8_t>> readImageFile(const std::string& path) {
-  const std::string shown = "`" + path + "`";
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Error{"cannot open " + shown + ": " + std::strerror(errno)};
-  struct stat info {};
-  std::vector<std::uint8_t> bytes;
-  Result<void> state = success();
-  if (fstat(fd, &info) != 0) {
-    state = Error{"cannot inspect " + shown + ": " + std::strerror(errno)};
-  } else if (!S_ISREG(info.st_mode)) {
-    state = Error{shown + " is not a regular file"};
-  } else if (info.st_size > kMaxImageFileBytes) {
-    state = Error{shown + " is too large for an image"};
-  } else {
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t got = read(fd, bytes.data() + done, bytes.size() - done);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    bytes.resize(done);
-  }
-  close(fd);
-  if (!state) return state.error();
-  return bytes;
-}
-
 json addImage(Application& application, RgbaImage image) {
   return application.bridge().resources().add(std::make_shared<ImageResource>(std::move(image)));
 }
@@ -108,13 +68,16 @@ Result<json> imageFromBytes(Application& application, const CommandCall& call) {
   return addImage(application, std::move(*image));
 }
 
+// A file that is there but holds no image answers as a missing one does:
+// the page learns nothing about the user's files but whether an image came
+// back.
 Result<json> imageFromPath(Application& application, const CommandCall& call) {
-  Result<std::string> path = bridge::requiredString(call.args, "path", call.command);
+  Result<std::string> path = bridge::requiredCString(call.args, "path", call.command);
   if (!path) return path.error();
-  Result<std::vector<std::uint8_t>> bytes = readImageFile(*path);
+  Result<std::vector<std::uint8_t>> bytes = bridge::readImageFile(*path);
   if (!bytes) return bytes.error();
-  Result<RgbaImage> image = decode(bytes->data(), bytes->size(), "the file `" + *path + "`");
-  if (!image) return image.error();
+  Result<RgbaImage> image = decode(bytes->data(), bytes->size(), "the file");
+  if (!image) return bridge::imageFileError(*path);
   return addImage(application, std::move(*image));
 }
 

@@ -271,7 +271,7 @@ json defaultMenuSpec(Application& application) {
 void addFieldCommands(CommandFamily& family, MenuContext& context) {
   addItemCommand(family, context, "text", [](MenuNode& node, const CommandCall&) -> Result<json> { return json(node.text); });
   addItemCommand(family, context, "set_text", [](MenuNode& node, const CommandCall& call) -> Result<json> {
-    Result<std::string> text = bridge::requiredString(call.args, "text", call.command);
+    Result<std::string> text = bridge::requiredCString(call.args, "text", call.command);
     if (!text) return text.error();
     node.text = *text;
     return json(nullptr);
@@ -309,7 +309,7 @@ void addFieldCommands(CommandFamily& family, MenuContext& context) {
     return json(nullptr);
   });
   addItemCommand(family, context, "set_accelerator", [](MenuNode& node, const CommandCall& call) -> Result<json> {
-    Result<std::optional<std::string>> accelerator = bridge::optionalString(call.args, "accelerator", call.command);
+    Result<std::optional<std::string>> accelerator = bridge::optionalCString(call.args, "accelerator", call.command);
     if (!accelerator) return accelerator.error();
     if (!*accelerator) {
       node.accelerator.reset();

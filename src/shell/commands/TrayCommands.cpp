@@ -2,6 +2,9 @@
 // same indicator facility, each with its own tray identifier and icon file.
 // A page's tray icon is withdrawn (set passive, its icon file deleted) when
 // its resource is closed, and at the orderly exit with the other resources.
+// Titles, tooltips and directory paths are refused when they hold NUL: the
+// indicator and the file system would read them only up to it. A page's id
+// stays the page's own key and is never handed to C, so any text will do.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,11 +88,11 @@ Result<json> newTray(TrayContext& context, const CommandCall& call) {
   if (!icon) return icon.error();
   Result<std::optional<std::int64_t>> menu = bridge::optionalInteger(args, "menu", call.command);
   if (!menu) return menu.error();
-  Result<std::optional<std::string>> tooltip = bridge::optionalString(args, "tooltip", call.command);
+  Result<std::optional<std::string>> tooltip = bridge::optionalCString(args, "tooltip", call.command);
   if (!tooltip) return tooltip.error();
-  Result<std::optional<std::string>> title = bridge::optionalString(args, "title", call.command);
+  Result<std::optional<std::string>> title = bridge::optionalCString(args, "title", call.command);
   if (!title) return title.error();
-  Result<std::optional<std::string>> tempDir = bridge::optionalString(args, "tempDirPath", call.command);
+  Result<std::optional<std::string>> tempDir = bridge::optionalCString(args, "tempDirPath", call.command);
   if (!tempDir) return tempDir.error();
 
   NativeTrayIconSpec spec;
@@ -177,13 +180,13 @@ CommandFamily trayCommands(Application& application, std::shared_ptr<PageMenus> 
     return json(nullptr);
   });
   addTrayCommand(family, context, "set_title", [](TrayResource& tray, const CommandCall& call) -> Result<json> {
-    Result<std::optional<std::string>> title = bridge::optionalString(call.args, "title", call.command);
+    Result<std::optional<std::string>> title = bridge::optionalCString(call.args, "title", call.command);
     if (!title) return title.error();
     tray.icon->setLabel(title->value_or(""));
     return json(nullptr);
   });
   addTrayCommand(family, context, "set_tooltip", [](TrayResource& tray, const CommandCall& call) -> Result<json> {
-    Result<std::optional<std::string>> tooltip = bridge::optionalString(call.args, "tooltip", call.command);
+    Result<std::optional<std::string>> tooltip = bridge::optionalCString(call.args, "tooltip", call.command);
     if (!tooltip) return tooltip.error();
     tray.icon->setTooltip(tooltip->value_or(""));  // kept; an indicator shows no tooltip
     return json(nullptr);
@@ -196,7 +199,7 @@ CommandFamily trayCommands(Application& application, std::shared_ptr<PageMenus> 
   });
   addTrayCommand(family, context, "set_temp_dir_path",
                  [context](TrayResource& tray, const CommandCall& call) -> Result<json> {
-                   Result<std::optional<std::string>> path = bridge::optionalString(call.args, "path", call.command);
+                   Result<std::optional<std::string>> path = bridge::optionalCString(call.args, "path", call.command);
                    if (!path) return path.error();
                    if (!*path) return json(nullptr);  // keep the directory in use
                    Result<IconDirectory> directory = pageIconDirectory(**path);
