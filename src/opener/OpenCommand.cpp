@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kCommand = "open";
 
 Result<std::optional<std::string>> decodeProgram(const nlohmann::json& args) {
-  Result<std::optional<std::string>> name = shell::bridge::optionalString(args, "with", kCommand);
+  Result<std::optional<std::string>> name = shell::bridge::optionalCString(args, "with", kCommand);
   if (!name) return name.error();
   if (!*name) return std::optional<std::string>();
   const std::optional<std::string_view> program = namedProgram(**name);
@@ -25,7 +25,7 @@ Result<void> launch(const OpenRequest& request, const OpenLaunchers& launchers) 
 }  // namespace
 
 Result<OpenRequest> decodeOpenRequest(const nlohmann::json& args) {
-  Result<std::string> path = shell::bridge::requiredString(args, "path", kCommand);
+  Result<std::string> path = shell::bridge::requiredCString(args, "path", kCommand);
   if (!path) return path.error();
   Result<std::optional<std::string>> program = decodeProgram(args);
   if (!program) return program.error();

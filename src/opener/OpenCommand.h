@@ -21,6 +21,8 @@ struct OpenRequest {
 
 // Argument errors use the bridge's form for the command "open"; a `with`
 // that names no accepted program is "unknown program " + the name as sent.
+// A path or name holding NUL is refused: the launcher's argument list would
+// end it there, and the address checked would not be the one opened.
 Result<OpenRequest> decodeOpenRequest(const nlohmann::json& args);
 
 // How the command starts launchers: OpenerFacility's detached operations,

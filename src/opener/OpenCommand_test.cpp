@@ -93,6 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "invalid args `with` for command `open`: unknown program Google-Chrome"},
         RefusalCase{"ProgramNotText", {{"path", "https://example.test/"}, {"with", true}},
                     "invalid args `with` for command `open`: invalid type: boolean `true`, expected a string"},
+        // Parsed from the page's text: the launcher would see only "https://example.test/".
+        RefusalCase{"PathWithNul", json::parse(R"({"path": "https://example.test/\u0000; evil"})"),
+                    "invalid args `path` for command `open`: invalid value: string holds a NUL character at index "
+                    "21, which a path, name or label cannot hold"},
+        RefusalCase{"ProgramWithNul", json::parse(R"({"path": "https://example.test/", "with": "firefox\u0000x"})"),
+                    "invalid args `with` for command `open`: invalid value: string holds a NUL character at index "
+                    "7, which a path, name or label cannot hold"},
         RefusalCase{"AddressRefused", {{"path", "ftp://example.test/"}}, kPatternRefusal},
         // Naming a program does not get an address past the pattern.
         RefusalCase{"AddressRefusedWithProgram", {{"path", "ftp://example.test/"}, {"with", "firefox"}},
