@@ -33,18 +33,46 @@ INSTANTIATE_TEST_SUITE_P(
         UriCase{"file:///tmp/%E2%82x", "/tmp/\xEF\xBF\xBDx"},
         UriCase{"file:///tmp/%C0%AF", "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong "/"
         UriCase{"file:///tmp/%ED%A0%80", "/tmp/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
-        // Only the leading "file://" goes: a host stays in front of the path,
-        // other schemes and plain paths are kept whole.
-        UriCase{"file://server/share/a.txt", "server/share/a.txt"},
-        UriCase{"FILE:///tmp/a", "FILE:///tmp/a"},
-        UriCase{"https://example.com/a%20b", "https://example.com/a b"},
-        UriCase{"/tmp/file:///x", "/tmp/file:///x"},
+        // The scheme in any case and an authority go: GLib reads such URIs as
+        // files of this machine, so their paths are the ones the engine would use.
+        UriCase{"FILE:///tmp/a", "/tmp/a"},
+        UriCase{"File:/tmp/single%20slash", "/tmp/single slash"},
+        UriCase{"file://localhost/tmp/a", "/tmp/a"},
+        UriCase{"file://server/share/a.txt", "/share/a.txt"},
+        UriCase{"file://server", ""},
         UriCase{"file://", ""},
-        UriCase{"", ""}));
+        UriCase{"file:", ""}));
 
-TEST(PathsFromUris, KeepsTheOrderOfTheList) {
-  EXPECT_EQ(pathsFromUris({"file:///b%20two", "file:///a"}), (std::vector<std::string>{"/b two", "/a"}));
-  EXPECT_TRUE(pathsFromUris({}).empty());
+struct ListCase {
+  const char* label;
+  std::vector<std::string> uris;
+  std::vector<std::string> paths;
+};
+
+class FilePathsFromUris : public testing::TestWithParam<ListCase> {};
+
+TEST_P(FilePathsFromUris, KeepsTheFilesInOrderAndLeavesAddressesOut) {
+  EXPECT_EQ(filePathsFromUris(GetParam().uris), GetParam().paths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, FilePathsFromUris,
+    testing::Values(
+        ListCase{"files", {"file:///b%20two", "file:///a"}, {"/b two", "/a"}},
+        ListCase{"empty", {}, {}},
+        // A link dragged within the page, or an address from a browser: no file at all.
+        ListCase{"webAddress", {"https://vault.lockvale.test/items?id=4"}, {}},
+        ListCase{"otherSchemes", {"http://x.test/a%20b", "mailto:ana@x.test", "data:text/plain,file:///x"}, {}},
+        // "file:" only counts as the scheme, not inside another URI or a plain path.
+        ListCase{"fileLater", {"/tmp/file:///x", "https://x.test/?u=file:///etc/passwd", " file:///x"}, {}},
+        ListCase{"mixed", {"https://x.test/", "file:///tmp/a", "FILE://localhost/tmp/b"}, {"/tmp/a", "/tmp/b"}}),
+    [](const testing::TestParamInfo<ListCase>& info) { return info.param.label; });
+
+TEST(IsFileUri, ReadsTheSchemeInAnyCase) {
+  for (const char* uri : {"file:///a", "FILE:///a", "fIlE:/a", "file:"}) EXPECT_TRUE(isFileUri(uri)) << uri;
+  for (const char* uri : {"", "file", "files:///a", "/file:///a", "https://file/", "fil:///a"}) {
+    EXPECT_FALSE(isFileUri(uri)) << uri;
+  }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 
 constexpr const char* kStateKey = "lockvale-file-drop";
 
-// One drag at a time: entered from the arrival of its URI list until its
-// drop or its leaving.
+// One drag at a time: entered from the arrival of a URI list that names files
+// until its drop or its leaving.
 struct FileDrag {
   DragDropReport report;
   GtkWidget* view = nullptr;
@@ -44,7 +44,14 @@ void onDataReceived(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionDat
   g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
   if (!uris || !uris[0]) return;  // not a URI list: the engine's alone
   FileDrag& drag = dragOf(data);
-  drag.paths = pathsFromUris(std::vector<std::string>(uris, uris + g_strv_length(uris)));
+  drag.paths = filePathsFromUris(std::vector<std::string>(uris, uris + g_strv_length(uris)));
+  // A list of addresses only (a link or an image dragged within the page, an
+  // address from a browser) is the engine's: it reaches a text field or the
+  // page's own drop handlers as in a browser.
+  if (drag.paths.empty()) {
+    drag.forget();
+    return;
+  }
   drag.entered = true;
   drag.send(shell::DragDrop::Kind::Enter, x, y, drag.paths);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Files dragged onto a web view are taken from the page and reported as the
-// window's drag-and-drop events. Drags that carry no URI list stay the
-// engine's.
+// window's drag-and-drop events. Drags that carry no file (text, or a URI
+// list of web addresses only) stay the engine's.
 
 #include <webkit2/webkit2.h>
 
