@@ -34,9 +34,7 @@ struct MenuSpec {
   std::vector<MenuSpecItem> items;
 };
 
-// Nesting deeper than this is refused: a page cannot make the reader recurse without end.
-inline constexpr int kMaxMenuDepth = 16;
-
+// Nesting deeper than kMaxMenuDepth is refused: a page cannot make the reader recurse without end.
 // A text or accelerator holding NUL is refused (GTK would show it cut
 // short); ids stay the page's own keys and may hold anything.
 Result<MenuSpec> readMenuSpec(const nlohmann::json& args, std::string_view command);

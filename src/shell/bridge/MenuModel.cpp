@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace lockvale::shell::bridge {
@@ -71,10 +73,70 @@ std::string_view predefinedDefaultText(PredefinedAction action) {
 
 bool holdsItems(MenuKind kind) { return kind == MenuKind::Menu || kind == MenuKind::Submenu; }
 
+namespace {
+
+void forgetParent(MenuNode& child, const MenuNode& parent) {
+  auto found = std::find(child.parents.begin(), child.parents.end(), &parent);
+  if (found != child.parents.end()) child.parents.erase(found);
+}
+
+}  // namespace
+
+MenuNode::~MenuNode() {
+  for (const MenuNodePtr& child : children) forgetParent(*child, *this);
+}
+
+namespace {
+
+// The longest chain of steps from `start` along `next` (a node's items, or the
+// menus holding it), each node worked out once: a depth-first walk on a stack
+// of its own, so a deep or much-shared menu costs heap, not call stack.
+template <typename Next>
+int longestChain(const MenuNode& start, Next next) {
+  std::unordered_map<const MenuNode*, int> chainOf;
+  struct Frame {
+    const MenuNode* node;
+    std::size_t nextIndex;
+  };
+  std::vector<Frame> pending{{&start, 0}};
+  while (!pending.empty()) {
+    const MenuNode* node = pending.back().node;
+    const auto& following = next(*node);
+    if (pending.back().nextIndex < following.size()) {
+      const MenuNode* step = &*following[pending.back().nextIndex++];
+      if (!chainOf.contains(step)) pending.push_back({step, 0});
+      continue;
+    }
+    int longest = 0;
+    for (const auto& step : following) longest = std::max(longest, chainOf[&*step] + 1);
+    chainOf[node] = longest;
+    pending.pop_back();
+  }
+  return chainOf[&start];
+}
+
+}  // namespace
+
+int nestingBelow(const MenuNode& node) {
+  return longestChain(node, [](const MenuNode& at) -> const std::vector<MenuNodePtr>& { return at.children; });
+}
+
+int nestingAbove(const MenuNode& node) {
+  return longestChain(node, [](const MenuNode& at) -> const std::vector<MenuNode*>& { return at.parents; });
+}
+
 bool containsNode(const MenuNode& ancestor, const MenuNode& node) {
-  if (&ancestor == &node) return true;
-  return std::any_of(ancestor.children.begin(), ancestor.children.end(),
-                     [&node](const MenuNodePtr& child) { return containsNode(*child, node); });
+  std::unordered_set<const MenuNode*> seen{&ancestor};
+  std::vector<const MenuNode*> pending{&ancestor};
+  while (!pending.empty()) {
+    const MenuNode* at = pending.back();
+    pending.pop_back();
+    if (at == &node) return true;
+    for (const MenuNodePtr& child : at->children) {
+      if (seen.insert(child.get()).second) pending.push_back(child.get());
+    }
+  }
+  return false;
 }
 
 Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child) {
@@ -86,6 +148,10 @@ Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child)
                  std::to_string(parent.children.size()) + " items"};
   }
   if (containsNode(*child, parent)) return Error{"a submenu cannot be put inside itself"};
+  if (nestingAbove(parent) + 1 + nestingBelow(*child) > kMaxMenuDepth) {
+    return Error{"menus nest deeper than " + std::to_string(kMaxMenuDepth) + " levels"};
+  }
+  child->parents.push_back(&parent);
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   return success();
 }
@@ -94,6 +160,7 @@ Result<void> removeChild(MenuNode& parent, const MenuNode& child) {
   auto found = std::find_if(parent.children.begin(), parent.children.end(),
                             [&child](const MenuNodePtr& node) { return node.get() == &child; });
   if (found == parent.children.end()) return Error{"the item is not in this menu"};
+  forgetParent(**found, parent);
   parent.children.erase(found);
   return success();
 }
@@ -104,14 +171,29 @@ Result<MenuNodePtr> removeChildAt(MenuNode& parent, std::size_t index) {
                  std::to_string(parent.children.size()) + " items"};
   }
   MenuNodePtr removed = parent.children[index];
+  forgetParent(*removed, parent);
   parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(index));
   return removed;
 }
 
 MenuNodePtr findById(const MenuNode& root, std::string_view id) {
-  for (const MenuNodePtr& child : root.children) {
+  // Depth first and in order, as a page reads its menu; a submenu shared by
+  // several places is searched once.
+  std::unordered_set<const MenuNode*> searched;
+  struct Frame {
+    const MenuNode* node;
+    std::size_t nextIndex;
+  };
+  std::vector<Frame> pending{{&root, 0}};
+  while (!pending.empty()) {
+    Frame& top = pending.back();
+    if (top.nextIndex == top.node->children.size()) {
+      pending.pop_back();
+      continue;
+    }
+    const MenuNodePtr& child = top.node->children[top.nextIndex++];
     if (child->id == id) return child;
-    if (MenuNodePtr below = findById(*child, id)) return below;
+    if (searched.insert(child.get()).second) pending.push_back({child.get(), 0});
   }
   return nullptr;
 }

@@ -38,7 +38,18 @@ struct MenuIcon {
   int height = 0;
 };
 
+// Menus nest at most this deep: no chain from a menu down to an item has more
+// steps, however the tree was put together (described at once, or items
+// added to menus that already sit inside others).
+inline constexpr int kMaxMenuDepth = 16;
+
 struct MenuNode {
+  MenuNode() = default;
+  // Nodes are shared, never copied: the parents of a node's items point at it.
+  MenuNode(const MenuNode&) = delete;
+  MenuNode& operator=(const MenuNode&) = delete;
+  ~MenuNode();
+
   MenuKind kind = MenuKind::Item;
   std::string id;  // reported on activation; unique per process for page nodes
   std::string text;
@@ -49,6 +60,9 @@ struct MenuNode {
   std::optional<MenuIcon> icon;         // Icon items
   std::vector<std::shared_ptr<MenuNode>> children;  // Menu and Submenu only
   long long resourceId = 0;             // the page's handle of this node
+  // The menus that hold this node, once for each place it has in them. Kept
+  // by insertChild and the removals; a parent takes itself out when it goes.
+  std::vector<MenuNode*> parents;
 };
 
 using MenuNodePtr = std::shared_ptr<MenuNode>;
@@ -56,8 +70,9 @@ using MenuNodePtr = std::shared_ptr<MenuNode>;
 bool holdsItems(MenuKind kind);
 
 // Inserting `child` at `index` (== size appends) refuses: a parent that holds
-// no items, a top-level menu as child, an index past the end, and a child
-// that already contains the parent (a cycle).
+// no items, a top-level menu as child, an index past the end, a child that
+// already contains the parent (a cycle), and a child whose own nesting, below
+// the deepest place of the parent in any menu, would go past kMaxMenuDepth.
 Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child);
 
 // Removes the first occurrence of `child`; an error when it is not there.
@@ -69,5 +84,11 @@ MenuNodePtr findById(const MenuNode& root, std::string_view id);
 
 // Whether `node` is `ancestor` or lies somewhere below it.
 bool containsNode(const MenuNode& ancestor, const MenuNode& node);
+
+// Steps of the longest chain from `node` down to an item, and from the top of
+// any menu that holds it down to `node`. None of these walks recurses, and
+// each visits a node shared by many menus once.
+int nestingBelow(const MenuNode& node);
+int nestingAbove(const MenuNode& node);
 
 }  // namespace lockvale::shell::bridge

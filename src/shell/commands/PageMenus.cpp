@@ -111,11 +111,28 @@ GtkWidget* PageMenus::drawMenuBar(const MenuNodePtr& node, GtkAccelGroup* accele
   return bar;
 }
 
+// Submenus are filled from a list of shells still to fill, not by recursion:
+// how deep a page nests its menus costs heap, never the call stack.
 void PageMenus::fillShell(GtkWidget* shell, const MenuNode& node, GtkAccelGroup* accelerators) {
-  for (const MenuNodePtr& child : node.children) {
-    gtk_menu_shell_append(GTK_MENU_SHELL(shell), drawItem(child, accelerators));
+  struct Unfilled {
+    GtkWidget* shell;
+    const MenuNode* node;
+  };
+  std::vector<Unfilled> unfilled{{shell, &node}};
+  while (!unfilled.empty()) {
+    const Unfilled next = unfilled.back();
+    unfilled.pop_back();
+    for (const MenuNodePtr& child : next.node->children) {
+      GtkWidget* item = drawItem(child, accelerators);
+      gtk_menu_shell_append(GTK_MENU_SHELL(next.shell), item);
+      if (child->kind != MenuKind::Submenu) continue;
+      GtkWidget* submenu = gtk_menu_new();
+      remember(shells_, child.get(), Drawn{submenu, accelerators});
+      gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
+      unfilled.push_back({submenu, child.get()});
+    }
+    gtk_widget_show_all(next.shell);
   }
-  gtk_widget_show_all(shell);
 }
 
 GtkWidget* PageMenus::drawItem(const MenuNodePtr& node, GtkAccelGroup* accelerators) {
@@ -125,12 +142,8 @@ GtkWidget* PageMenus::drawItem(const MenuNodePtr& node, GtkAccelGroup* accelerat
   if (node->kind == MenuKind::Check) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), node->checked);
   showIcon(item, *node);
   showAccelerator(item, *node, accelerators);
-  if (node->kind == MenuKind::Submenu) {
-    GtkWidget* submenu = gtk_menu_new();
-    fillShell(submenu, *node, accelerators);
-    remember(shells_, node.get(), Drawn{submenu, accelerators});
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), submenu);
-  } else {
+  // A submenu's own items are drawn by fillShell.
+  if (node->kind != MenuKind::Submenu) {
     g_signal_connect_data(item, "activate", G_CALLBACK(onActivate), new Watch{weak_from_this(), node}, freeWatch,
                           GConnectFlags{});
   }
