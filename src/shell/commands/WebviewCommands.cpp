@@ -32,8 +32,13 @@ CommandFamily webviewCommands(Application& application) {
     }
     return views;
   });
-  // Developer tools are never enabled in this program: nothing opens.
-  family.add("toggle_devtools", [](const CommandCall&) -> Result<json> { return json(nullptr); });
+  // Developer tools are never enabled in this program: nothing opens. The
+  // label is still read, so a page learns of a window that is not there.
+  family.add("toggle_devtools", [&application](const CommandCall& call) -> Result<json> {
+    Result<WindowHandle> window = targetWindow(application, call);
+    if (!window) return window.error();
+    return json(nullptr);
+  });
   family.add("position", [&application](const CommandCall& call) -> Result<json> {
     int scale = 1;
     Result<GtkAllocation> allocation = viewAllocation(application, call, &scale);
