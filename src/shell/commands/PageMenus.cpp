@@ -2,6 +2,7 @@
 
 #include "base/MainWindowLabel.h"
 #include "shell/Application.h"
+#include "shell/commands/AboutDialog.h"
 #include "shell/commands/ImageResource.h"
 
 namespace lockvale::shell {
@@ -264,7 +265,13 @@ void PageMenus::runPredefined(PredefinedAction action) {
       break;
     }
     case PredefinedAction::CloseWindow: gtk_window_close(gtkWindow); break;
-    default: break;  // About and separators: nothing to do
+    case PredefinedAction::About: {
+      const ShellConfiguration& configuration = application_.configuration();
+      showAboutDialog(gtkWindow, configuration.package,
+                      configuration.defaultWindowIcon ? &*configuration.defaultWindowIcon : nullptr);
+      break;
+    }
+    default: break;  // separators: nothing to do
   }
 }
 
