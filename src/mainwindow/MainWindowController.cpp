@@ -72,6 +72,7 @@ webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const 
   handlers.navigation = [policy](const url::Url& destination, bool userGesture) {
     return policy->decide(destination, userGesture);
   };
+  handlers.userInput = [policy] { policy->userInputArrived(); };
   handlers.pageLoad = [recovery](WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
     onPageLoad(*recovery, view, address, event);
   };

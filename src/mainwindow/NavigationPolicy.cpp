@@ -3,7 +3,42 @@
 #include <array>
 #include <utility>
 
+#include "base/Log.h"
+
 namespace lockvale::mainwindow {
+namespace {
+
+// A page can make an address as long as it likes; the log keeps its start.
+constexpr std::size_t kLoggedAddressLength = 300;
+
+std::string loggedAddress(const std::string& address) {
+  if (address.size() <= kLoggedAddressLength) return address;
+  return address.substr(0, kLoggedAddressLength) + "...";
+}
+
+std::string reasonOf(RefusalOutcome outcome) {
+  using opener::HandOffScheduler;
+  switch (outcome) {
+    case RefusalOutcome::HandedOff: return "handed to the desktop";
+    case RefusalOutcome::Duplicate:
+      return "not handed to the desktop: the same address was handed off less than " +
+             std::to_string(HandOffScheduler::kDuplicateWindow.count()) + " s ago";
+    case RefusalOutcome::RateLimited:
+      return "not handed to the desktop: more than " + std::to_string(HandOffScheduler::kNonGestureLimit) +
+             " hand-offs without a user gesture in " + std::to_string(HandOffScheduler::kNonGesturePeriod.count()) +
+             " s";
+    case RefusalOutcome::Busy:
+      return "not handed to the desktop: no user gesture, and " + std::to_string(HandOffScheduler::kMaxStarting) +
+             " launchers are starting";
+    case RefusalOutcome::Stopped: return "not handed to the desktop: the program is ending";
+    case RefusalOutcome::GestureUsedUp:
+      return "not handed to the desktop: the user gesture that started it already opened an address";
+    case RefusalOutcome::NotForTheDesktop: return "its scheme is never handed to the desktop";
+  }
+  return "";
+}
+
+}  // namespace
 
 bool isVaultDomainHost(std::string_view host, std::string_view vaultHost) {
   if (host == vaultHost) return true;
@@ -21,13 +56,38 @@ bool isDesktopHandOffScheme(std::string_view scheme) {
   return false;
 }
 
+RefusalOutcome refusalOutcomeOf(opener::HandOffAdmission admission) {
+  switch (admission) {
+    case opener::HandOffAdmission::Queued: return RefusalOutcome::HandedOff;
+    case opener::HandOffAdmission::Duplicate: return RefusalOutcome::Duplicate;
+    case opener::HandOffAdmission::RateLimited: return RefusalOutcome::RateLimited;
+    case opener::HandOffAdmission::Busy: return RefusalOutcome::Busy;
+    case opener::HandOffAdmission::Stopped: return RefusalOutcome::Stopped;
+  }
+  return RefusalOutcome::Stopped;
+}
+
+std::string describeRefusal(const url::Url& destination, RefusalOutcome outcome) {
+  const std::string address = outcome == RefusalOutcome::NotForTheDesktop
+                                  ? "an address of the scheme " + destination.scheme() + ":"
+                                  : loggedAddress(destination.href());
+  return "navigation to " + address + " refused: outside the vault domain; " + reasonOf(outcome);
+}
+
 NavigationPolicy::NavigationPolicy(std::string vaultHost, HandOff handOff)
     : vaultHost_(std::move(vaultHost)), handOff_(std::move(handOff)) {}
 
-bool NavigationPolicy::decide(const url::Url& destination, bool userGesture) const {
+RefusalOutcome NavigationPolicy::handOff(const url::Url& destination, bool engineFlaggedGesture) {
+  if (!isDesktopHandOffScheme(destination.scheme()) || !handOff_) return RefusalOutcome::NotForTheDesktop;
+  const opener::GestureClaim claim = gestures_.claim(engineFlaggedGesture);
+  if (claim == opener::GestureClaim::UsedUp) return RefusalOutcome::GestureUsedUp;
+  return refusalOutcomeOf(handOff_(destination.href(), claim == opener::GestureClaim::User));
+}
+
+bool NavigationPolicy::decide(const url::Url& destination, bool engineFlaggedGesture) {
   // hostname() is empty for a URL without a host, which the rule refuses.
   if (isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
-  if (isDesktopHandOffScheme(destination.scheme()) && handOff_) handOff_(destination.href(), userGesture);
+  base::logDebug(describeRefusal(destination, handOff(destination, engineFlaggedGesture)));
   return false;
 }
 

@@ -2,12 +2,15 @@
 // The gate that keeps the main window on the vault domain. Every navigation
 // the web view is about to make is put to it; destinations off the vault
 // domain are refused in the window, and the ones the desktop should open
-// are handed to it.
+// are handed to it. Each refusal leaves one debug line in the log saying
+// what became of the address.
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "opener/HandOffScheduler.h"
+#include "opener/UserGestureBudget.h"
 #include "url/Url.h"
 
 namespace lockvale::mainwindow {
@@ -22,20 +25,44 @@ bool isVaultDomainHost(std::string_view host, std::string_view vaultHost);
 // (file:) or run arbitrary scheme handlers by navigating to them.
 bool isDesktopHandOffScheme(std::string_view scheme);
 
+// What became of a refused navigation's address.
+enum class RefusalOutcome {
+  HandedOff,
+  Duplicate,
+  RateLimited,
+  Busy,
+  Stopped,
+  GestureUsedUp,
+  NotForTheDesktop,  // a scheme the desktop is never asked to open
+};
+
+RefusalOutcome refusalOutcomeOf(opener::HandOffAdmission admission);
+
+// The log line for a refused navigation: the address (only the scheme for
+// one that is not handed off: a data: address is page content) and why.
+std::string describeRefusal(const url::Url& destination, RefusalOutcome outcome);
+
 class NavigationPolicy {
  public:
-  // `userGesture`: the user's own input started the navigation.
-  using HandOff = std::function<void(std::string address, bool userGesture)>;
+  // `userGesture`: counted as the user's own (see UserGestureBudget).
+  using HandOff = std::function<opener::HandOffAdmission(std::string address, bool userGesture)>;
 
   NavigationPolicy(std::string vaultHost, HandOff handOff);
 
+  // A press of a mouse button, a key or a touch reached the view.
+  void userInputArrived() { gestures_.inputArrived(); }
+
   // True: the navigation proceeds in the window. False: it is refused, and
-  // its serialised address has been handed off when the scheme allows.
-  bool decide(const url::Url& destination, bool userGesture) const;
+  // its serialised address has been offered to the desktop when the scheme
+  // allows. `engineFlaggedGesture`: the engine says user input started it.
+  bool decide(const url::Url& destination, bool engineFlaggedGesture);
 
  private:
+  RefusalOutcome handOff(const url::Url& destination, bool engineFlaggedGesture);
+
   std::string vaultHost_;
   HandOff handOff_;
+  opener::UserGestureBudget gestures_;
 };
 
 }  // namespace lockvale::mainwindow

@@ -62,22 +62,34 @@ void PrintTo(const DecideCase& c, std::ostream* out) { *out << c.address; }
 
 class DecideTable : public ::testing::TestWithParam<DecideCase> {};
 
+// The engine's gesture flag, and whether a press reached the view first:
+// only a flagged hand-off after a press goes as the user's.
+struct GestureSituation {
+  bool pressed;
+  bool flagged;
+  bool handedOffAsGesture;
+};
+
 TEST_P(DecideTable, VerdictAndHandOff) {
   const DecideCase& c = GetParam();
   const Result<url::Url> destination = url::parse(c.address);
   ASSERT_TRUE(destination.ok()) << destination.error().text;
-  for (const bool userGesture : {false, true}) {
+  for (const GestureSituation situation :
+       {GestureSituation{false, false, false}, GestureSituation{true, true, true}, GestureSituation{false, true, false},
+        GestureSituation{true, false, false}}) {
     std::vector<std::pair<std::string, bool>> handedOff;
-    const NavigationPolicy policy(kVaultHost, [&](std::string address, bool gesture) {
+    NavigationPolicy policy(kVaultHost, [&](std::string address, bool gesture) {
       handedOff.emplace_back(std::move(address), gesture);
+      return opener::HandOffAdmission::Queued;
     });
+    if (situation.pressed) policy.userInputArrived();
 
-    EXPECT_EQ(policy.decide(*destination, userGesture), c.proceeds) << c.address;
+    EXPECT_EQ(policy.decide(*destination, situation.flagged), c.proceeds) << c.address;
     // At most one launch per decision, exactly the serialised address, and
-    // whether the user started it, for the hand-off's rate limit.
+    // whether it counts as the user's, for the hand-off's limits.
     std::vector<std::pair<std::string, bool>> expected;
-    if (c.handedOff) expected.emplace_back(*c.handedOff, userGesture);
-    EXPECT_EQ(handedOff, expected) << c.address;
+    if (c.handedOff) expected.emplace_back(*c.handedOff, situation.handedOffAsGesture);
+    EXPECT_EQ(handedOff, expected) << c.address << " pressed " << situation.pressed << " flagged " << situation.flagged;
   }
 }
 
@@ -134,6 +146,127 @@ INSTANTIATE_TEST_SUITE_P(
         // A scheme that merely starts like an admitted one.
         DecideCase{"https-evil://elsewhere.test/", false, std::nullopt},
         DecideCase{"telnet://elsewhere.test/", false, std::nullopt}));
+
+// One press admits one hand-off as the user's: the navigations that one click
+// sets off (forty frames added by its handler) get no more. Each step: a
+// press, or a flagged or unflagged refused navigation and what it becomes.
+struct GestureStep {
+  enum Kind { Press, Flagged, Unflagged } kind;
+  // For navigations: handed off (as the user's or not), or dropped.
+  enum Result { None, AsGesture, AsPage, Dropped } expected = None;
+};
+
+struct GestureScenario {
+  const char* name;
+  std::vector<GestureStep> steps;
+};
+
+void PrintTo(const GestureScenario& s, std::ostream* out) { *out << s.name; }
+
+class GestureTable : public ::testing::TestWithParam<GestureScenario> {};
+
+TEST_P(GestureTable, OnePressAdmitsOneHandOff) {
+  std::vector<bool> handedOff;
+  NavigationPolicy policy(kVaultHost, [&](std::string, bool gesture) {
+    handedOff.push_back(gesture);
+    return opener::HandOffAdmission::Queued;
+  });
+  const Result<url::Url> external = url::parse("https://elsewhere.test/");
+  ASSERT_TRUE(external.ok());
+  int index = 0;
+  for (const GestureStep& step : GetParam().steps) {
+    SCOPED_TRACE("step " + std::to_string(index++));
+    if (step.kind == GestureStep::Press) {
+      policy.userInputArrived();
+      continue;
+    }
+    handedOff.clear();
+    EXPECT_FALSE(policy.decide(*external, step.kind == GestureStep::Flagged));
+    switch (step.expected) {
+      case GestureStep::AsGesture: EXPECT_EQ(handedOff, std::vector<bool>{true}); break;
+      case GestureStep::AsPage: EXPECT_EQ(handedOff, std::vector<bool>{false}); break;
+      default: EXPECT_TRUE(handedOff.empty()); break;
+    }
+  }
+}
+
+using G = GestureStep;
+const G kPress{G::Press};
+const G kFlaggedAsGesture{G::Flagged, G::AsGesture};
+const G kFlaggedDropped{G::Flagged, G::Dropped};
+const G kFlaggedAsPage{G::Flagged, G::AsPage};
+const G kUnflagged{G::Unflagged, G::AsPage};
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, GestureTable,
+    ::testing::Values(
+        GestureScenario{"one_click_many_flagged_navigations_one_hand_off",
+                        {kPress, kFlaggedAsGesture, kFlaggedDropped, kFlaggedDropped, kFlaggedDropped}},
+        GestureScenario{"each_press_admits_its_own", {kPress, kFlaggedAsGesture, kPress, kFlaggedAsGesture}},
+        // Two presses before the navigation still admit one: the press is a
+        // flag, not a count.
+        GestureScenario{"presses_do_not_add_up", {kPress, kPress, kFlaggedAsGesture, kFlaggedDropped}},
+        // Flagged without any press seen (an automation session's input):
+        // a page's own hand-off, under the page limits.
+        GestureScenario{"flagged_without_a_press_is_the_pages", {kFlaggedAsPage, kFlaggedAsPage}},
+        // A page's own navigation does not spend the user's press.
+        GestureScenario{"unflagged_leaves_the_press_for_the_click", {kPress, kUnflagged, kFlaggedAsGesture}},
+        GestureScenario{"unflagged_after_a_spent_gesture_is_still_the_pages",
+                        {kPress, kFlaggedAsGesture, kUnflagged, kFlaggedDropped}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A navigation on the vault domain is no hand-off and leaves the press.
+TEST(GestureTable, AVaultNavigationDoesNotSpendThePress) {
+  std::vector<bool> handedOff;
+  NavigationPolicy policy(kVaultHost, [&](std::string, bool gesture) {
+    handedOff.push_back(gesture);
+    return opener::HandOffAdmission::Queued;
+  });
+  policy.userInputArrived();
+  EXPECT_TRUE(policy.decide(*url::parse("https://vault.lockvale.test/next"), true));
+  EXPECT_FALSE(policy.decide(*url::parse("https://elsewhere.test/"), true));
+  EXPECT_EQ(handedOff, std::vector<bool>{true});
+}
+
+struct RefusalTextCase {
+  std::string address;
+  RefusalOutcome outcome;
+  std::string line;
+};
+
+void PrintTo(const RefusalTextCase& c, std::ostream* out) { *out << c.address; }
+
+class RefusalText : public ::testing::TestWithParam<RefusalTextCase> {};
+
+TEST_P(RefusalText, NamesTheAddressAndTheReason) {
+  const Result<url::Url> destination = url::parse(GetParam().address);
+  ASSERT_TRUE(destination.ok());
+  EXPECT_EQ(describeRefusal(*destination, GetParam().outcome), GetParam().line);
+}
+
+const std::string kRefused = "navigation to https://elsewhere.test/a refused: outside the vault domain; ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusalText,
+    ::testing::Values(
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::HandedOff, kRefused + "handed to the desktop"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::Duplicate,
+                        kRefused + "not handed to the desktop: the same address was handed off less than 2 s ago"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::RateLimited,
+                        kRefused + "not handed to the desktop: more than 5 hand-offs without a user gesture in 10 s"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::Busy,
+                        kRefused + "not handed to the desktop: no user gesture, and 3 launchers are starting"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::Stopped,
+                        kRefused + "not handed to the desktop: the program is ending"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::GestureUsedUp,
+                        kRefused + "not handed to the desktop: the user gesture that started it already opened an address"},
+        // Page content must not reach the log: only the scheme is named.
+        RefusalTextCase{"data:text/html,<script>secret</script>", RefusalOutcome::NotForTheDesktop,
+                        "navigation to an address of the scheme data: refused: outside the vault domain; its scheme is "
+                        "never handed to the desktop"},
+        RefusalTextCase{"https://elsewhere.test/?q=" + std::string(400, 'x'), RefusalOutcome::HandedOff,
+                        "navigation to https://elsewhere.test/?q=" + std::string(300 - 26, 'x') +
+                            "... refused: outside the vault domain; handed to the desktop"}));
 
 TEST(DesktopHandOffScheme, ExactSchemeNames) {
   for (const char* scheme : {"http", "https", "mailto", "tel"}) {

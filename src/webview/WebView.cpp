@@ -131,15 +131,6 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const bool userGesture = action && webkit_navigation_action_is_user_gesture(action);
-  if (g_getenv("LV_EXPERIMENT") && action) {
-    WebKitURIRequest* rq = webkit_navigation_action_get_request(action);
-    g_printerr("EXP decide uri=%s gesture=%d type=%d frame=%s redirect=%d button=%u\n", rq ? webkit_uri_request_get_uri(rq) : "-",
-      userGesture, webkit_navigation_action_get_navigation_type(action), webkit_navigation_action_get_frame_name(action) ? webkit_navigation_action_get_frame_name(action) : "(null)",
-      webkit_navigation_action_is_redirect(action), webkit_navigation_action_get_mouse_button(action));
-    SoupMessageHeaders* h = rq ? webkit_uri_request_get_http_headers(rq) : nullptr;
-    if (h) { SoupMessageHeadersIter it; soup_message_headers_iter_init(&it, h); const char *n, *v; while (soup_message_headers_iter_next(&it, &n, &v)) g_printerr("EXP   header %s: %s\n", n, v); }
-    else g_printerr("EXP   no headers\n");
-  }
   switch (judgeNavigation(navigationUri(action), userGesture, handlers->navigation)) {
     case NavigationVerdict::EngineDefault: return FALSE;
     case NavigationVerdict::Use: webkit_policy_decision_use(decision); return TRUE;
@@ -148,17 +139,36 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return FALSE;
 }
 
+// Presses that reach the view's widget come from the display server (or
+// the input method), never from a page; they run before the engine's own
+// handlers and leave the event to them.
+gboolean onUserInput(GtkWidget*, GdkEvent*, gpointer data) {
+  const auto* handlers = static_cast<const WebViewHandlers*>(data);
+  if (handlers->userInput) handlers->userInput();
+  return FALSE;
+}
+
+gboolean onTouch(GtkWidget* widget, GdkEvent* event, gpointer data) {
+  if (event->type == GDK_TOUCH_BEGIN) onUserInput(widget, event, data);
+  return FALSE;
+}
+
+void watchUserInput(WebKitWebView* view, WebViewHandlers* handlers) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(onUserInput), handlers);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(onUserInput), handlers);
+  g_signal_connect(view, "touch-event", G_CALLBACK(onTouch), handlers);
+}
+
 // In this order. The view's "close" (a page closing itself) is the window's
 // business: the shell connects it when the view is attached to its window.
 // The view keeps its own copy of the handlers for as long as it lives.
-gboolean expEvent(GtkWidget*, GdkEvent* e, gpointer) { if (g_getenv("LV_EXPERIMENT")) g_printerr("EXP event type=%d send=%d\n", e->type, e->any.send_event); return FALSE; }
 void connectHandlers(WebKitWebView* view, const WebViewRequest& request) {
-  g_signal_connect(view, "button-press-event", G_CALLBACK(expEvent), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(expEvent), nullptr);
   auto* kept = new WebViewHandlers(request.handlers);
   g_object_set_data_full(G_OBJECT(view), kHandlersKey, kept,
                          [](gpointer data) { delete static_cast<WebViewHandlers*>(data); });
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), kept);
+  // Before the side buttons' handler, which keeps their presses from the engine.
+  watchUserInput(view, kept);
   installSyntheticHistoryButtons(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), kept);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), kept);

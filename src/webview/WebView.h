@@ -28,6 +28,9 @@ enum class PageLoadEvent { Started, Finished };
 struct WebViewHandlers {
   // Navigation-action decisions whose URI parses: true = use, false = ignore.
   NavigationHandler navigation;
+  // A press of a mouse button, a key or a touch reached the view: real
+  // input, which no page can make.
+  std::function<void()> userInput;
   // A load committed (Started) or finished (Finished); only when the page's
   // URI parses.
   std::function<void(WebKitWebView*, const url::Url&, PageLoadEvent)> pageLoad;
