@@ -15,6 +15,10 @@ function isDragRegion(target) {
   return value !== null && value !== "false";
 }
 
+// In the bubbling phase on the document, registered before any of the page's
+// own scripts run: the pressed element, its ancestors and any capturing
+// listener hear the press first; only later listeners on the document and the
+// window do not.
 document.addEventListener("mousedown", (event) => {
   if (event.button !== 0 || (event.detail !== 1 && event.detail !== 2)) return;
   if (!isDragRegion(event.target)) return;
@@ -25,4 +29,4 @@ document.addEventListener("mousedown", (event) => {
   const command = event.detail === 2 ? "window/toggle_maximize" : "window/start_dragging";
   // A refused request (the window drag is refused to pages) needs no answer here.
   bridge.invoke(command).catch(() => {});
-}, true);
+});

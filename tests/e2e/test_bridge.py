@@ -11,6 +11,7 @@ import pytest
 from harness.bridge import invoke
 from harness.homes import start_on_vault
 from harness.waiting import wait_until
+from test_tray import wait_for_item_of
 
 APP_ID = "app.lockvale.desktop"  # the build's default application identifier
 TITLE = "Lockvale \u2014 Password Manager"
@@ -302,6 +303,57 @@ def test_listeners_end_with_their_document(vault_page, bridge_program, world):
     # A fresh document has no listener: emitting reaches nobody and nothing breaks.
     assert invoke(vault_page, "event/emit", {"event": "gone-with-the-page"})["ok"]
     assert vault_page.execute_script("return window.lvEvents === undefined")
+
+
+# -- the page cache ---------------------------------------------------------------------
+
+# Storable, so that the engine may keep it in its page cache.
+CACHED_PAGE = "/cached.html?lv-cacheable"
+
+
+def away_and_back(session, world):
+    """Leaves the cached page for another vault page and comes back with history.back();
+    the document must come back from the page cache, not be loaded anew."""
+    driver = session.driver
+    load_id = driver.execute_script("return window.lvLoadId")
+    driver.execute_script("location.href = '/second.html';")
+    session.wait_for_page(world.vault_url + "/second.html")
+    driver.execute_script("history.back();")
+    session.wait_for_page(world.vault_url + CACHED_PAGE)
+    wait_until(lambda: driver.execute_script("return window.lvShows.length") == 2, 10,
+               what="the page to be shown again")
+    assert driver.execute_script("return [window.lvLoadId, window.lvShows]") == [load_id, [False, True]]
+
+
+def test_a_page_restored_from_the_page_cache_keeps_its_listeners(vault_page, bridge_program, world):
+    open_page(bridge_program, world.vault_url + CACHED_PAGE)
+    driver = bridge_program.driver
+    listener = driver.execute_async_script(LISTEN, "back-again")
+    assert invoke(driver, "event/emit", {"event": "back-again", "payload": 1})["ok"]
+    wait_until(lambda: len(received(driver)) == 1, 10, what="the first event")
+    away_and_back(bridge_program, world)
+    assert invoke(driver, "event/emit", {"event": "back-again", "payload": 2})["ok"]
+    wait_until(lambda: len(received(driver)) == 2, 10, what="the event after the restore")
+    assert [(e["id"], e["payload"]) for e in received(driver)] == [(listener, 1), (listener, 2)]
+
+
+def test_exit_requested_reaches_a_page_restored_from_the_page_cache(lockvale, tray_host, world,
+                                                                     server_log):
+    open_page(lockvale, world.vault_url + CACHED_PAGE)
+    driver = lockvale.driver
+    # This program's own item: the module's shared program shows its icon to this host too.
+    item = wait_for_item_of(tray_host, lockvale.pid)
+    driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const lock = () => fetch("/exit-heard?" + window.lvLoadId, {method: "POST", keepalive: true});
+        window.__lockvale.listen("app:exit-requested", lock)
+          .then(() => window.__lockvale.invoke("app/register_listener", {event: "exit-requested"}))
+          .then(done, e => done(String(e)));""")
+    load_id = driver.execute_script("return window.lvLoadId")
+    away_and_back(lockvale, world)
+    tray_host.click(item, "Quit")
+    wait_until(lambda: any(e["path"] == f"/exit-heard?{load_id}" for e in server_log.entries()), 15,
+               what="the restored page's exit listener to run")
 
 
 # -- the one window change a page may make ----------------------------------------------

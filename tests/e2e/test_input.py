@@ -327,6 +327,27 @@ class TestDragRegions:
         assert not page.entries("mousedown")
         assert [e["target"] for e in page.entries("mouseup")] == ["region"] * 4
 
+    def test_the_region_and_its_ancestors_hear_the_press_before_it_is_stopped(self, managed_page):
+        page = managed_page
+        page.open("?regions")
+        page.driver.execute_script("""
+            window.lvHeard = [];
+            const heard = name => () => window.lvHeard.push(name);
+            document.getElementById("region").addEventListener("mousedown", heard("element"));
+            document.body.addEventListener("mousedown", heard("parent"));
+            window.addEventListener("mousedown", heard("window-capture"), true);
+            document.addEventListener("mousedown", heard("document-later"));
+            window.addEventListener("mousedown", heard("window-later"));""")
+        time.sleep(1)  # past the double-click time: this press counts as a single one
+        page.move_to(OVER_REGION)
+        xdotool("click", 1)
+        wait_until(lambda: len(page.driver.execute_script("return window.lvHeard")) >= 3, 10,
+                   what="the press to reach the region's own listeners")
+        time.sleep(0.3)
+        assert page.driver.execute_script("return window.lvHeard") == [
+            "window-capture", "element", "parent"]
+        assert selection(page) == ""
+
     def test_a_press_on_a_region_selects_nothing_and_moves_nothing(self, managed_page):
         page = managed_page
         page.open("?regions")

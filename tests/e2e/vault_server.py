@@ -107,7 +107,11 @@ class VaultRequestHandler(http.server.SimpleHTTPRequestHandler):
         return full
 
     def end_headers(self):
-        self.send_header("Cache-Control", "no-store")
+        # ?lv-cacheable leaves the answer storable, so the engine may keep its page in
+        # the back/forward page cache (it never keeps a no-store page).
+        cacheable = "lv-cacheable" in urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query,
+                                                            keep_blank_values=True)
+        self.send_header("Cache-Control", "no-cache" if cacheable else "no-store")
         super().end_headers()
 
     def log_message(self, format, *args):

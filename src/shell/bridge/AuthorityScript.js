@@ -15,6 +15,7 @@
   var VAULT_ORIGIN = "@VAULT_ORIGIN@";
   var REMOTE_KEY = "@REMOTE_KEY@";
   var KEY_REQUEST = "@KEY_REQUEST@";
+  var DOCUMENT_GONE = "@DOCUMENT_GONE@";
   var CHANNEL_URL = "@CHANNEL_SCHEME@://localhost/";
   var HANDLER_NAME = "@MESSAGE_HANDLER@";
   var REQUEST_EVENT = "@REQUEST_EVENT@";
@@ -121,7 +122,16 @@
     }
   }
 
+  // A document kept in the page cache keeps its key and its listeners; one
+  // that is unloaded for good lets the program drop them.
+  function onPageHide(event) {
+    if (!event.persisted && typeof key === "string" && key !== REMOTE_KEY) {
+      post(DOCUMENT_GONE + key).then(null, function () {});
+    }
+  }
+
   if (isVaultDocument) {
+    window.addEventListener("pagehide", onPageHide, true);
     post(KEY_REQUEST).then(keyArrived, function (error) {
       keyFailure = "the command bridge is not available in this document: " + String(error);
     }).then(function () {

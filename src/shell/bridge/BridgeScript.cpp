@@ -43,6 +43,7 @@ std::string authorityScript(const url::Url& frontend, std::string_view remoteKey
   replaceAll(script, "@VAULT_ORIGIN@", stringLiteralBody(frontend.origin().serialize()));
   replaceAll(script, "@REMOTE_KEY@", remoteKey);
   replaceAll(script, "@KEY_REQUEST@", kDocumentKeyRequest);
+  replaceAll(script, "@DOCUMENT_GONE@", kDocumentGonePrefix);
   replaceAll(script, "@CHANNEL_SCHEME@", kBridgeScheme);
   replaceAll(script, "@MESSAGE_HANDLER@", kBridgeMessageHandler);
   writeEventNames(script);

@@ -18,6 +18,8 @@ inline constexpr const char* kBridgeMessageHandler = "lockvale";
 inline constexpr const char* kBridgeWorld = "lockvale-bridge";
 // The message with which a vault document's privileged half asks for its key.
 inline constexpr const char* kDocumentKeyRequest = "lockvale:document-key";
+// Followed by its key: a vault document unloaded for good.
+inline constexpr const char* kDocumentGonePrefix = "lockvale:document-gone:";
 
 // The page-side interface, with the key that lets the native side call into
 // a document's listeners written in. Keys are hex: no escaping needed.

@@ -13,6 +13,7 @@
 
 #include "base/Result.h"
 #include "permissions/CommandGrant.h"
+#include "shell/bridge/DocumentKeys.h"
 
 namespace lockvale::shell {
 
@@ -23,6 +24,7 @@ struct CommandCall {
   std::string windowLabel;
   std::string webviewLabel;
   WebKitWebView* view = nullptr;  // the requesting view; valid during the call
+  bridge::DocumentId document = 0;  // the requesting vault document; 0 for any other
   std::vector<permissions::CommandGrant> grants;
 };
 

@@ -67,7 +67,7 @@ CommandBridge::CommandBridge(EventLoop& loop, BridgeSettings settings)
       settings_(std::move(settings)),
       remoteKey_(newRunKey()),
       deliveryKey_(newRunKey()),
-      documentKeys_(newRunKey),
+      documentKeys_(newRunKey, [this](bridge::DocumentId document) { events_.forgetDocument(document); }),
       events_(deliveryKey_) {}
 
 CommandBridge::~CommandBridge() = default;
@@ -97,13 +97,13 @@ void CommandBridge::attachView(WebKitWebView* view, const std::string& windowLab
   // In the bridge's own world only: no page or frame can post to it.
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler,
                                                                           kBridgeWorld);
-  g_signal_connect(view, "load-changed", G_CALLBACK(onViewLoadChanged), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), this);
 }
 
-void CommandBridge::onViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer bridge) {
-  // A new document: the listeners of the old one are gone with it.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<CommandBridge*>(bridge)->events_.forgetView(view);
+// Every document the view had is gone with its process.
+void CommandBridge::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer bridge) {
+  static_cast<CommandBridge*>(bridge)->documentKeys_.forgetView(viewId(view));
 }
 
 void CommandBridge::onViewDestroyed(GtkWidget* view, gpointer data) {
@@ -131,6 +131,9 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
   }
   if (text == kDocumentKeyRequest) {
     link->bridge->answerKeyRequest(link->view, std::move(answer));
+  } else if (text.starts_with(kDocumentGonePrefix)) {
+    link->bridge->letGoOfDocument(link->view, text.substr(std::string_view(kDocumentGonePrefix).size()));
+    answer.send(bridge::encodeReply(nlohmann::json(nullptr)));
   } else {
     link->bridge->handleRequest(text, link->view, bridge::RequestChannel::Message, std::nullopt, std::move(answer));
   }
@@ -141,6 +144,13 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
 // and it asks only after checking its document's exact origin.
 void CommandBridge::answerKeyRequest(WebKitWebView* view, Answer answer) {
   answer.send(bridge::encodeReply(nlohmann::json(documentKeys_.issue(viewId(view)))));
+}
+
+// A document that is unloaded for good (not kept in the page cache) says so;
+// its key and its listeners go with it.
+void CommandBridge::letGoOfDocument(WebKitWebView* view, const std::string& key) {
+  std::optional<bridge::KeyOwner> owner = documentKeys_.owner(key);
+  if (owner && owner->view == viewId(view)) documentKeys_.revoke(key);
 }
 
 void CommandBridge::onSchemeRequest(WebKitURISchemeRequest* request, gpointer bridge) {
@@ -206,6 +216,7 @@ void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, 
   call.windowLabel = viewLabels.window;
   call.webviewLabel = viewLabels.webview;
   call.view = view;
+  call.document = authority.document;
   call.grants = std::move(verdict.grants);
   dispatch(std::move(call), std::move(answer));
 }

@@ -89,10 +89,11 @@ class CommandBridge {
   CommandReply replyOnMainThread(Answer answer);
   void dropUnanswered(Answer answer);
   void answerKeyRequest(WebKitWebView* view, Answer answer);
+  void letGoOfDocument(WebKitWebView* view, const std::string& key);
   void handleSchemeRequest(WebKitURISchemeRequest* request);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer view);
-  static void onViewLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer bridge);
+  static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer bridge);
   static void onViewDestroyed(GtkWidget* view, gpointer bridge);
 
   EventLoop& loop_;

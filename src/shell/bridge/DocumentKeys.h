@@ -18,6 +18,13 @@ namespace lockvale::shell::bridge {
 
 // Identifies a web view without holding it.
 using ViewId = std::uintptr_t;
+// Identifies one document that holds a key; never 0, never reused in a run.
+using DocumentId = std::uint64_t;
+
+struct KeyOwner {
+  ViewId view;
+  DocumentId document;
+};
 
 class DocumentKeys {
  public:
@@ -25,22 +32,30 @@ class DocumentKeys {
   // cache holds for going back and forth. Older keys are let go of.
   static constexpr std::size_t kKeysPerView = 32;
 
-  explicit DocumentKeys(std::function<std::string()> makeKey);
+  // `documentGone` hears of every document whose key is let go of, for
+  // whatever reason: what belonged to that document goes with it.
+  explicit DocumentKeys(std::function<std::string()> makeKey,
+                        std::function<void(DocumentId)> documentGone = nullptr);
 
   std::string issue(ViewId view);
-  // The view the key was made for, if it is still good.
-  std::optional<ViewId> owner(std::string_view key) const;
+  // The view and document the key was made for, if it is still good.
+  std::optional<KeyOwner> owner(std::string_view key) const;
   void revoke(std::string_view key);
   void forgetView(ViewId view);
 
  private:
   struct IssuedKey {
     std::string key;
-    ViewId view;
+    KeyOwner owner;
   };
 
+  template <typename Predicate>
+  void letGoOf(Predicate which);
+
   std::function<std::string()> makeKey_;
+  std::function<void(DocumentId)> documentGone_;
   std::vector<IssuedKey> keys_;  // oldest first
+  DocumentId lastDocument_ = 0;
 };
 
 }  // namespace lockvale::shell::bridge

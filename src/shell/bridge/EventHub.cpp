@@ -37,9 +37,10 @@ bool isValidEventName(std::string_view name) {
 
 EventHub::EventHub(std::string deliveryKey) : deliveryKey_(std::move(deliveryKey)) {}
 
-int EventHub::listen(WebKitWebView* view, const std::string& webviewLabel, const std::string& event) {
+int EventHub::listen(WebKitWebView* view, bridge::DocumentId document, const std::string& webviewLabel,
+                     const std::string& event) {
   const int id = nextId_++;
-  listeners_.push_back(Listener{id, event, webviewLabel, view});
+  listeners_.push_back(Listener{id, event, webviewLabel, view, document});
   return id;
 }
 
@@ -80,9 +81,9 @@ bool EventHub::hasListener(const std::string& event, const std::optional<std::st
   });
 }
 
-int EventHub::registerAppListener(WebKitWebView* view, const std::string& event) {
+int EventHub::registerAppListener(WebKitWebView* view, bridge::DocumentId document, const std::string& event) {
   const int id = nextId_++;
-  appRegistrations_.push_back(AppRegistration{id, event, view});
+  appRegistrations_.push_back(AppRegistration{id, event, view, document});
   return id;
 }
 
@@ -103,7 +104,7 @@ void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
   for (const Listener& listener : listeners_) {
     if (listener.event != pageEvent) continue;
     const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
-      return r.view == listener.view && r.event == event;
+      return r.document == listener.document && r.event == event;
     });
     if (!registered) continue;
     ++pending;
@@ -188,6 +189,11 @@ void EventHub::watchAppRegistrations(std::function<void()> observer) { registrat
 
 void EventHub::appRegistrationsChanged() {
   if (registrationObserver_) registrationObserver_();
+}
+
+void EventHub::forgetDocument(bridge::DocumentId document) {
+  std::erase_if(listeners_, [document](const Listener& l) { return l.document == document; });
+  std::erase_if(appRegistrations_, [document](const AppRegistration& r) { return r.document == document; });
 }
 
 void EventHub::forgetView(WebKitWebView* view) {

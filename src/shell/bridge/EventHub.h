@@ -1,7 +1,11 @@
 #pragma once
 // Events for pages: which documents listen for what, and delivery into them.
-// A listener belongs to the document that registered it; when its view
-// commits a new document or goes away, its listeners go too. Main thread only.
+// A listener belongs to the document that registered it, for as long as that
+// document lives: a document kept in the page cache and shown again still
+// hears its events. Deliveries go to the document the view shows; one that
+// is not shown ignores them (listener ids are never reused). Listeners go
+// when their document goes (forgetDocument) or their view does. Main thread
+// only.
 
 #include <webkit2/webkit2.h>
 
@@ -13,6 +17,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "shell/bridge/DocumentKeys.h"
 
 namespace lockvale::shell {
 
@@ -23,7 +28,8 @@ class EventHub {
  public:
   explicit EventHub(std::string deliveryKey);
 
-  int listen(WebKitWebView* view, const std::string& webviewLabel, const std::string& event);
+  int listen(WebKitWebView* view, bridge::DocumentId document, const std::string& webviewLabel,
+             const std::string& event);
   bool unlisten(WebKitWebView* view, const std::string& event, int id);
 
   // Delivers to every listener of `event`, or with a target only to those in
@@ -34,7 +40,7 @@ class EventHub {
 
   // Application-event registrations ("exit-requested"): a page that made one
   // is offered "app:" + event through its listeners.
-  int registerAppListener(WebKitWebView* view, const std::string& event);
+  int registerAppListener(WebKitWebView* view, bridge::DocumentId document, const std::string& event);
   bool removeAppListener(WebKitWebView* view, const std::string& event, int id);
 
   // Offers "app:" + event to the registered pages and waits, spinning the
@@ -52,7 +58,8 @@ class EventHub {
   void watchAppRegistrations(std::function<void()> observer);
   void appRegistrationsChanged();
 
-  // The view's document changed or the view is gone.
+  // The document is gone; or the view, with all its documents.
+  void forgetDocument(bridge::DocumentId document);
   void forgetView(WebKitWebView* view);
 
  private:
@@ -61,11 +68,13 @@ class EventHub {
     std::string event;
     std::string webviewLabel;
     WebKitWebView* view;
+    bridge::DocumentId document;
   };
   struct AppRegistration {
     int id;
     std::string event;
     WebKitWebView* view;
+    bridge::DocumentId document;
   };
 
   // Starts one delivery; when `pending` is given, it is counted down once the

@@ -33,6 +33,8 @@ struct RequestAuthority {
   };
   Kind kind = Kind::Drop;
   permissions::RequestOrigin origin;
+  // The vault document that sent a request judged local; 0 for any other.
+  DocumentId document = 0;
   std::string errorText;
   // The key turned up where it does not belong and is never good again.
   bool revokeKey = false;

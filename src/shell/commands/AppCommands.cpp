@@ -14,7 +14,7 @@ Result<json> registerListener(Application& application, const CommandCall& call)
   if (!event) return event.error();
   if (!isValidEventName(*event)) return bridge::invalidArgument("event", call.command, "not a valid event name");
   EventHub& events = application.bridge().events();
-  const int id = events.registerAppListener(call.view, *event);
+  const int id = events.registerAppListener(call.view, call.document, *event);
   events.appRegistrationsChanged();
   return json(id);
 }

@@ -41,7 +41,7 @@ CommandFamily eventCommands(Application& application) {
   family.add("listen", [&events](const CommandCall& call) -> Result<json> {
     Result<std::string> event = eventName(call);
     if (!event) return event.error();
-    return json(events.listen(call.view, call.webviewLabel, *event));
+    return json(events.listen(call.view, call.document, call.webviewLabel, *event));
   });
   family.add("unlisten", [&events](const CommandCall& call) -> Result<json> {
     Result<std::string> event = eventName(call);
