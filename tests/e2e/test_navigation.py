@@ -4,6 +4,7 @@ refused in the window and handed to the desktop's launcher (a stub xdg-open that
 its argument); vault-domain destinations are left to the page; addresses that the desktop
 must not open are refused and handed to nobody."""
 
+import os
 import time
 
 import pytest
@@ -11,7 +12,7 @@ from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
-from harness import processes
+from harness import processes, real_input
 from harness.waiting import wait_until
 
 # How long a hand-off may take to reach the stub launcher: a thread start and a process
@@ -479,3 +480,139 @@ def test_window_answers_while_the_launcher_still_runs(vault, stub_launchers, wor
     vault.wait_for_page("https://vault.lockvale.test/second.html", timeout=RESPONSIVE_BOUND * 2)
     assert processes.is_running(launch["pid"])
     assert launched_addresses(stub_launchers) == [["https://elsewhere.test/page"]]
+
+
+# -- hand-offs never wait on each other ------------------------------------------------------
+
+# How long a launcher takes that runs the browser in the foreground.
+SLOW_LAUNCHER_SECONDS = 10
+# Far below the slow launcher's 10 s: a second hand-off that waited for it would miss it.
+SECOND_HAND_OFF_BOUND = 2.0
+WINDOW_ANSWER_BOUND = 1.0
+
+
+def timed_round_trip(driver):
+    started = time.monotonic()
+    driver.execute_script("return window.lvCounter")
+    return time.monotonic() - started
+
+
+def reaped(pid):
+    """Gone from the process table: neither running nor a zombie left unwaited-for."""
+    return not os.path.exists(f"/proc/{pid}")
+
+
+def test_a_slow_launcher_holds_back_neither_the_next_address_nor_the_window(
+        vault, stub_launchers, world):
+    stub_launchers.add("xdg-open", sleep=SLOW_LAUNCHER_SECONDS)
+    driver = vault.driver
+    first_address = "https://elsewhere.test/slow-first"
+    second_address = "https://elsewhere.test/slow-second"
+
+    driver.execute_script("window.location.href = arguments[0]", first_address)
+    first = wait_for_launch(stub_launchers, first_address)
+    time.sleep(0.5)
+    asked = time.monotonic()
+    driver.execute_script("window.location.href = arguments[0]", second_address)
+    second = wait_until(
+        lambda: next((c for c in stub_launchers.calls() if c["args"] == [second_address]), None),
+        HAND_OFF_TIMEOUT, interval=0.02, what="the second launcher")
+    took = time.monotonic() - asked
+
+    assert processes.is_running(first["pid"]), "the second started while the first still ran"
+    assert took < SECOND_HAND_OFF_BOUND, f"the second launcher started {took:.1f} s after its navigation"
+
+    # The window answers throughout, until the first launcher has ended.
+    round_trips = []
+    deadline = time.monotonic() + SLOW_LAUNCHER_SECONDS + 10
+    while processes.is_running(first["pid"]) and time.monotonic() < deadline:
+        round_trips.append(timed_round_trip(driver))
+        time.sleep(0.2)
+    assert max(round_trips) < WINDOW_ANSWER_BOUND, f"slowest round trip {max(round_trips):.2f} s"
+    # Both were children of the program and were waited for: no zombie is left.
+    assert first["ppid"] == second["ppid"] == vault.pid
+    wait_until(lambda: reaped(first["pid"]), 10, what="the slow launcher to be reaped")
+    wait_until(lambda: reaped(second["pid"]), 10, what="the second launcher to be reaped")
+    assert not [p for p in processes.children_of(vault.pid) if not processes.is_running(p)], \
+        "a zombie child of the program"
+
+
+LOG_DOMAIN = "lockvale-desktop"
+
+
+@pytest.mark.parametrize("debug_domain", [LOG_DOMAIN, None], ids=["debug-domain-on", "debug-domain-off"])
+def test_a_refusal_and_a_dropped_duplicate_each_leave_one_debug_line(
+        tray_host, start_session, program_env, stub_launchers, world, tmp_path, debug_domain):
+    env = {k: v for k, v in program_env.items() if k != "G_MESSAGES_DEBUG"}
+    if debug_domain:
+        env["G_MESSAGES_DEBUG"] = debug_domain
+    session = start_session(env=env)
+    session.wait_for_page(world.vault_start_page)
+    address = "https://elsewhere.test/logged"
+
+    session.driver.execute_script("window.location.href = arguments[0]", address)
+    wait_for_launch(stub_launchers, address)
+    session.driver.execute_script("window.location.href = arguments[0]", address)  # within 2 s
+    assert launches_until_marker(session, stub_launchers, world) == [[address]]
+
+    output = (tmp_path / "webdriver-0.log").read_text(errors="replace")
+    lines = [line for line in output.splitlines() if address in line]
+    if debug_domain is None:
+        assert lines == [], "nothing is printed without the debug domain"
+        return
+    refused = f"navigation to {address} refused: outside the vault domain; "
+    assert len(lines) == 2, lines
+    assert lines[0].endswith(refused + "handed to the desktop"), lines
+    assert lines[1].endswith(refused + "not handed to the desktop: the same address was handed off "
+                                       "less than 2 s ago"), lines
+    assert all(LOG_DOMAIN + "-DEBUG" in line for line in lines), lines
+
+
+# -- a user gesture admits one hand-off -----------------------------------------------------
+
+SUB_FRAMES_PAGE = "https://app.vault.lockvale.test/frames.html"
+CLICK_FRAME_PREFIX = "https://elsewhere.test/frame?click-frame="
+
+
+def open_page(session, address):
+    session.driver.get(address)
+    session.wait_for_page(address)
+    wait_for_hooks(session.driver)
+
+
+def test_one_click_that_adds_forty_external_frames_starts_at_most_one_launcher(
+        lockvale, stub_launchers, world):
+    driver = lockvale.driver
+    open_page(lockvale, SUB_FRAMES_PAGE)
+
+    real_input.click(lockvale, driver.find_element(By.ID, "add-frames"))
+
+    wait_until(lambda: driver.execute_script("return window.lvFramesAdded") == 40, 10,
+               what="the click handler to add its frames")
+    launched = launches_until_marker(lockvale, stub_launchers, world)
+    from_frames = [args for args in launched if args[0].startswith(CLICK_FRAME_PREFIX)]
+    assert len(from_frames) <= 1, f"one click started {len(from_frames)} launchers"
+    assert launched == from_frames, "nothing else was handed off"
+
+
+# A person's click on an external link still opens it, once: on the vault page and on a
+# subdomain page.
+REAL_CLICKS = [
+    pytest.param("https://vault.lockvale.test/", "link-external", "https://elsewhere.test/page",
+                 id="vault-page"),
+    pytest.param(SUB_FRAMES_PAGE, "external-link", "https://elsewhere.test/page?from=sub",
+                 id="subdomain-page"),
+]
+
+
+@pytest.mark.parametrize("page, link_id, address", REAL_CLICKS)
+def test_a_real_click_on_an_external_link_hands_off_exactly_once(
+        lockvale, stub_launchers, world, page, link_id, address):
+    open_page(lockvale, page)
+    before = page_state(lockvale.driver)
+
+    real_input.click(lockvale, lockvale.driver.find_element(By.ID, link_id))
+
+    wait_for_launch(stub_launchers, address)
+    assert launches_until_marker(lockvale, stub_launchers, world) == [[address]]
+    assert page_state(lockvale.driver) == before

@@ -7,6 +7,7 @@ import subprocess
 import time
 import urllib.parse
 
+from harness import real_input
 from harness.processes import is_running, web_processes
 from harness.waiting import wait_until
 
@@ -136,7 +137,8 @@ class TestHandOffFlood:
         driver.execute_script("lvStartFlood()")
         clicks_started = time.monotonic()
         for n in range(1, 7):
-            driver.find_element("id", f"click-{n}").click()
+            # Clicks through the X server: the program counts only those as the user's.
+            real_input.click(lockvale, driver.find_element("id", f"click-{n}"))
             round_trips.append(timed_script(driver))
         clicks_took = time.monotonic() - clicks_started
         while driver.execute_script("return window.lvFloodSent") < 50:

@@ -1,0 +1,47 @@
+"""Real input: clicks that the X server delivers to the program's window, as a person's
+would. WebDriver's element click is synthesized inside the engine and never reaches the
+window's widget, so the program cannot tell it from a page's own doing; a test that needs
+a click the program counts as the user's uses these."""
+
+import subprocess
+import time
+
+from . import xwin
+
+WINDOW_TITLE = "Lockvale \u2014 Password Manager"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def _view_origin(pid):
+    with xwin.XScreen() as screen:
+        geometry = screen.wait_for_window(pid, title=WINDOW_TITLE).geometry()
+    return geometry.x, geometry.y
+
+
+def _centre_in_view(driver, element):
+    """The element's centre in the view's coordinates (the view fills the window),
+    scrolled into sight first."""
+    return driver.execute_script("""
+        const element = arguments[0];
+        element.scrollIntoView({block: "center"});
+        let rect = element.getBoundingClientRect();
+        let x = rect.left + rect.width / 2, y = rect.top + rect.height / 2;
+        for (let w = element.ownerDocument.defaultView; w.frameElement; w = w.parent) {
+          const frame = w.frameElement.getBoundingClientRect();
+          x += frame.left; y += frame.top;
+        }
+        return [Math.round(x), Math.round(y)];""", element)
+
+
+def click(session, element):
+    """A left click of the X server's pointer on the middle of `element` (a WebElement of
+    the top document)."""
+    x, y = _centre_in_view(session.driver, element)
+    origin_x, origin_y = _view_origin(session.pid)
+    xdotool("mousemove", "--sync", origin_x + x, origin_y + y)
+    time.sleep(0.2)  # the pointer's own motion events settle before the press
+    xdotool("click", 1)
