@@ -97,16 +97,10 @@ bool EventHub::removeAppListener(WebKitWebView* view, const std::string& event, 
 }
 
 void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
-  const std::string pageEvent = "app:" + event;
   // Static: an answer that comes after the time limit must still find it.
   static int pending = 0;
   pending = 0;
-  for (const Listener& listener : listeners_) {
-    if (listener.event != pageEvent) continue;
-    const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
-      return r.document == listener.document && r.event == event;
-    });
-    if (!registered) continue;
+  for (const Listener& listener : appEventListeners(event)) {
     ++pending;
     deliver(listener, nullptr, &pending);
   }
@@ -127,7 +121,7 @@ std::vector<EventHub::Listener> EventHub::appEventListeners(const std::string& e
   for (const Listener& listener : listeners_) {
     if (listener.event != "app:" + event) continue;
     const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
-      return r.view == listener.view && r.event == event;
+      return r.document == listener.document && r.event == event;
     });
     if (registered) found.push_back(listener);
   }
@@ -193,12 +187,17 @@ void EventHub::appRegistrationsChanged() {
 
 void EventHub::forgetDocument(bridge::DocumentId document) {
   std::erase_if(listeners_, [document](const Listener& l) { return l.document == document; });
-  std::erase_if(appRegistrations_, [document](const AppRegistration& r) { return r.document == document; });
+  // Whoever follows the registrations (the sleep inhibitor) hears of the change.
+  if (std::erase_if(appRegistrations_, [document](const AppRegistration& r) { return r.document == document; }) > 0) {
+    appRegistrationsChanged();
+  }
 }
 
 void EventHub::forgetView(WebKitWebView* view) {
   std::erase_if(listeners_, [view](const Listener& l) { return l.view == view; });
-  std::erase_if(appRegistrations_, [view](const AppRegistration& r) { return r.view == view; });
+  if (std::erase_if(appRegistrations_, [view](const AppRegistration& r) { return r.view == view; }) > 0) {
+    appRegistrationsChanged();
+  }
 }
 
 }  // namespace lockvale::shell

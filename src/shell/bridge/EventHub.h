@@ -81,7 +81,7 @@ class EventHub {
   // page has answered.
   void deliver(const Listener& listener, const nlohmann::json& payload, int* pending);
   std::string deliveryScript(const Listener& listener, const nlohmann::json& payload) const;
-  // The listeners of "app:" + event in views registered for `event`.
+  // The listeners of "app:" + event in documents registered for `event`.
   std::vector<Listener> appEventListeners(const std::string& event) const;
 
   std::string deliveryKey_;
