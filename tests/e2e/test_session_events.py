@@ -2,9 +2,14 @@
 events, from a fake logind on a private system bus and fake screensavers on the session
 bus; while a page waits for "suspending" the program holds a delay inhibitor for sleep."""
 
+import os
 import time
 
+import gi
 import pytest
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
 
 from harness.bridge import invoke
 from harness.driver import program_environment
@@ -198,3 +203,46 @@ def test_without_the_session_services_the_program_runs_as_before(start_session, 
                and "no screensaver" in log.read_text(errors="replace"), 20,
                what="the debug lines naming the missing sources")
     assert received(session.driver) == []
+
+
+def test_look_alike_signals_from_other_programs_are_ignored(vault, logind, screensaver,
+                                                            system_bus):
+    """A program that owns none of the services' names sends their signals, to everyone and
+    to each connection on the buses in turn: nothing reaches the page, and the inhibitor
+    stays held."""
+    driver = vault.driver
+    register(driver)
+    logind.wait_for_inhibitors(1)
+    # The real sources are followed by now.
+    emit_until_received(driver, logind.lock, ["app:session-locked"])
+    emit_until_received(driver, logind.unlock, ["app:session-locked", "app:session-unlocked"])
+    forged = {
+        system_bus.address: [
+            ("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+             GLib.Variant("(b)", (True,))),
+            ("/org/freedesktop/login1/session/_31", "org.freedesktop.login1.Session", "Lock", None),
+        ],
+        os.environ["DBUS_SESSION_BUS_ADDRESS"]: [
+            ("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
+             GLib.Variant("(b)", (True,))),
+            ("/org/gnome/ScreenSaver", "org.gnome.ScreenSaver", "ActiveChanged",
+             GLib.Variant("(b)", (True,))),
+        ],
+    }
+    for address, signals in forged.items():
+        rogue = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+            | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+        names = rogue.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "ListNames", None,
+                                GLib.VariantType("(as)"), Gio.DBusCallFlags.NONE, 5000,
+                                None).unpack()[0]
+        peers = [n for n in names if n.startswith(":") and n != rogue.get_unique_name()]
+        for destination in [None] + peers:
+            for path, interface, member, args in signals:
+                rogue.emit_signal(destination, path, interface, member, args)
+        rogue.flush_sync(None)
+        rogue.close_sync(None)
+    time.sleep(3)
+    assert names_received(driver) == ["app:session-locked", "app:session-unlocked"]
+    assert len(logind.held()) == 1
