@@ -77,12 +77,12 @@ def test_image_files_are_read_only_when_they_are_images(page, tmp_path):
     rid = ok(invoke(page, "image/from_path", {"path": str(picture)}))
     assert ok(invoke(page, "image/size", {"rid": rid})) == {"width": 4, "height": 4}
 
+    # A file that is no image, a device and a missing file read alike, and never quote content.
     secret = tmp_path / "notes.txt"
     secret.write_text("vault-master-password-hint\n")
-    error = failed(invoke(page, "image/from_path", {"path": str(secret)}))
-    assert "not an image" in error and "vault-master-password-hint" not in error
-    assert "not a regular file" in failed(invoke(page, "image/from_path", {"path": "/dev/zero"}))
-    assert "cannot open" in failed(invoke(page, "image/from_path", {"path": str(tmp_path / "none.png")}))
+    for path in (str(secret), "/dev/zero", str(tmp_path / "none.png")):
+        error = failed(invoke(page, "image/from_path", {"path": path}))
+        assert error == 'no image can be read from the file "%s"' % path
     assert "not an image" in failed(invoke(page, "image/from_bytes", {"bytes": list(b"plain text")}))
 
 
