@@ -1,16 +1,20 @@
 """The vault comes back by itself after a start without a reachable vault, and reloads on
 the browser keys; loads that the page stopped, and TLS failures, are not retried."""
 
+import re
 import subprocess
 import time
 
 import pytest
 
 from harness.driver import program_environment
-from harness.offline import LateVaultServer, start_offline, untrusted_certificate
+from harness.offline import (LateVaultServer, bring_network_up, start_offline,
+                             untrusted_certificate)
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
+# The debug line of a retry that the back-off's timer started.
+TIMER_RETRY = re.compile(r"DEBUG: [0-9:.]+: retrying: https")
 
 
 def xdotool(*args):
@@ -51,6 +55,29 @@ def test_the_vault_loads_by_itself_once_its_server_is_up(binary, offline_env, tm
             # within this time.
             time.sleep(10)
             assert [e["path"] for e in server.log.entries()].count("/") == 1
+        finally:
+            server.stop()
+    finally:
+        program.kill()
+
+
+def test_the_network_coming_up_brings_the_vault_without_waiting_for_the_back_off(
+        binary, offline_env, tmp_path, world, xscreen):
+    program = start_offline(binary, offline_env, tmp_path / "program.stderr")
+    try:
+        xscreen.wait_for_window(program.pid, title=TITLE)
+        # Four refusals in: the next retry is 16 s away.
+        wait_until(lambda: "loading it again in 16000 ms" in program.stderr(), 60,
+                   what="the back-off to reach 16 s")
+        timer_retries = len(TIMER_RETRY.findall(program.stderr()))
+        server = LateVaultServer(program.pid, tmp_path / "late-server", world)
+        try:
+            bring_network_up(program.pid)
+            wait_until(lambda: page_loaded(server), 30, what="the vault page to load")
+            log = program.stderr()
+            assert "the network changed; retrying" in log
+            # The page came with the network, not with the back-off's timer.
+            assert len(TIMER_RETRY.findall(log)) == timer_retries
         finally:
             server.stop()
     finally:

@@ -39,6 +39,16 @@ def untrusted_certificate(directory, host):
     return cert, key
 
 
+def bring_network_up(pid):
+    """Gives the namespace of process `pid` a network with a default route, as a machine
+    gets when its connection comes up: GIO's network monitor then reports it available."""
+    # The kernel here has no dummy or veth devices: loopback carries the new route.
+    for command in (["ip", "addr", "add", "10.77.0.1/24", "dev", "lo"],
+                    ["ip", "route", "add", "default", "via", "10.77.0.2", "dev", "lo"]):
+        subprocess.run(["nsenter", f"--net=/proc/{pid}/ns/net", *command], check=True,
+                       capture_output=True)
+
+
 class LateVaultServer:
     """vault_server.py inside the network namespace of process `pid`."""
 
