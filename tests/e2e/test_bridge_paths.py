@@ -72,6 +72,8 @@ def test_a_path_holding_nul_is_refused_not_read_up_to_it(page, files, tail):
 @pytest.mark.parametrize("name", [
     "/dev/zero", "zero.png", "pipe.png", "pipe-link.png", "missing.png", ".", "notes.txt",
     "small.png/", "quote\"and\nnewline.png",
+    # The program's own process files: a pipe or device behind fd 0, files that report no size.
+    "/proc/self/fd/0", "/proc/self/environ", "/proc/self/mem",
 ])
 def test_devices_pipes_and_every_other_failure_read_alike(page, files, name):
     path = name if name.startswith("/") else f"{files}/{name}"
