@@ -28,7 +28,7 @@ void* buildConfiguration(void* data) {
   pthread_setname_np(pthread_self(), kThreadName.data());
   job->result.emplace(buildAppConfig(job->vaultHost, job->applicationIdentifier));
   if (!job->result->ok()) {
-    const std::string line = "lockvale-desktop: failed to build the configuration: " + job->result->error().text + "\n";
+    const std::string line = "lockvale-desktop: fatal: failed to build the configuration: " + job->result->error().text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return nullptr;

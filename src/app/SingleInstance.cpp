@@ -2,8 +2,7 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-
+#include "base/Log.h"
 #include "instance/DataDirectoryClaim.h"
 #include "traymenu/TrayController.h"
 #include "webview/Environment.h"
@@ -14,7 +13,7 @@ namespace lockvale {
 namespace {
 
 void printNotice(const std::string& notice) {
-  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  if (!notice.empty()) base::logWarning(notice);
 }
 
 // The same directory the engine context is given; created here already so

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/Log.h"
 #include "webview/AutomationIdentity.h"
 #include "webview/WebSandbox.h"
 
@@ -43,7 +44,7 @@ shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>&
 bool webSandboxEnabled() {
   static const bool enabled = [] {
     const WebSandboxChoice choice = chooseWebSandbox(LOCKVALE_WEB_SANDBOX, g_get_user_runtime_dir());
-    if (choice.withheldBecause) g_printerr("lockvale-desktop: %s\n", choice.withheldBecause->c_str());
+    if (choice.withheldBecause) base::logWarning(*choice.withheldBecause);
     return choice.enabled;
   }();
   return enabled;
