@@ -152,6 +152,9 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
                            g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"),
                            G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onSessionPath,
                            new Weak(weak_from_this()));
+    // A page may have registered before the bus was there: the inhibitor it
+    // wanted is taken now.
+    if (inhibitorWanted_) takeInhibitor();
     registrationsChanged();
   }
 
