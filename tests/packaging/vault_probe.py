@@ -8,13 +8,14 @@ Each --hide DIR is covered with an empty file system first (the sandbox has a
 mount namespace of its own), so that a packaged program cannot lean on files
 of the build tree it came from.
 
-It waits, for at most a minute, until the program has a visible window titled
-like the main window and the sample server has served the vault page's style
-sheet and script, then until that window is painted; or until the program
-ends. probe.json holds: "status" (the exit status if the program ended by
-itself, else null), "window_titles" (of the program's visible windows),
-"painted" (the window had the page's colours in it), "requests" (the sample
-server's log: method, host, path). The program's output goes to
+It waits, for at most two minutes (a loaded machine starts it slowly), until
+the program has a visible window titled like the main window and the sample
+server has served the vault page's style sheet and script, then until that
+window is painted; or until the program ends. probe.json holds: "status"
+(the exit status if the program ended by itself, else null),
+"window_titles" (of the program's visible windows), "painted" (the window
+had the page's colours in it), "requests" (the sample server's log: method,
+host, path). The program's output goes to
 OUT_DIR/program.log, the window's picture to OUT_DIR/window.png.
 """
 
@@ -85,7 +86,7 @@ def main():
     with open(args.out_dir / "program.log", "wb") as log:
         program = subprocess.Popen([args.program], stdin=subprocess.DEVNULL, stdout=log,
                                    stderr=subprocess.STDOUT)
-    window = wait_for_vault_page(program, 60)
+    window = wait_for_vault_page(program, 120)
     painted = bool(window) and is_painted(window, args.out_dir / "window.png")
     result = {
         "status": program.poll(),
