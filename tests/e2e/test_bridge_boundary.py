@@ -260,3 +260,22 @@ def test_a_page_racing_to_the_vault_through_a_redirect_borrows_nothing(program, 
     assert during == {"message", "scheme"}, outcomes
     # The vault page that replaced it has its commands.
     assert invoke(program.driver, "app/name") == {"ok": True, "value": "Lockvale"}
+
+
+# -- the vault page keeps what it had ---------------------------------------------------
+
+@pytest.mark.parametrize("channel", CHANNELS)
+def test_the_vault_page_is_admitted_to_every_command_of_the_table(program, world, channel):
+    """Every admitted command gets past the permission table from a vault page, on both
+    channels. The arguments are wrong for every command that takes any, so that nothing
+    changes in the program: the command's own error proves the table let it through."""
+    from test_bridge import ADMITTED_KEYS
+    open_page(program, world.vault_url + "/bridge.html")
+    replies = program.driver.execute_async_script("""
+        const done = arguments[arguments.length - 1];
+        const [keys, channel] = arguments;
+        Promise.all(keys.map(key => window.__lockvale.invoke(key, {label: 5, rid: -1}, {channel}).then(
+            value => "answered", error => String(error)))).then(done);""", ADMITTED_KEYS, channel)
+    refused = [(key, reply) for key, reply in zip(ADMITTED_KEYS, replies) if "not allowed by ACL" in reply]
+    assert refused == []
+    assert len(replies) == len(ADMITTED_KEYS) == 89
