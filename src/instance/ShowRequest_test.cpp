@@ -86,6 +86,16 @@ class ShowRequestTest : public testing::Test {
     return listener ? std::move(*listener) : nullptr;
   }
 
+  // An address in a shared directory, as the abstract namespace or a
+  // squatted temp directory would be: another user can bind there first.
+  InstanceAddress sharedAddress() {
+    EXPECT_EQ(chmod(directory_.c_str(), 0711), 0);
+    const std::string shared = directory_ + "/shared";
+    EXPECT_EQ(mkdir(shared.c_str(), 0700), 0);
+    EXPECT_EQ(chmod(shared.c_str(), 01777), 0);
+    return InstanceAddress{shared + "/instance.sock", std::nullopt};
+  }
+
   testsupport::TemporaryDirectory scratch_{"lv-show"};
   const std::string directory_ = scratch_.string();
   InstanceAddress address_;
@@ -322,13 +332,8 @@ class ForeignListener {
 
 TEST_F(ShowRequestTest, AnotherUsersListenerIsSentNothingAndTheStartIsRefused) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to start a listener as another user";
-  // A shared directory, as the abstract namespace or a squatted temp
-  // directory would be: the other user can bind there first.
-  ASSERT_EQ(chmod(directory_.c_str(), 0711), 0);
-  const std::string shared = directory_ + "/shared";
-  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  const InstanceAddress squatted{shared + "/instance.sock", std::nullopt};
+  const InstanceAddress squatted = sharedAddress();
+  ASSERT_FALSE(HasFailure());
 
   ForeignListener other(squatted.path);
   ShowRequestResult asked = sendShowRequest(squatted, 5s);
@@ -355,11 +360,8 @@ TEST_F(ShowRequestTest, ForeignListenerSeesTheRequestOfItsOwnUser) {
   // The counter-check: the same listener, asked by a process of its own
   // user, does receive "show"; so a zero above means nothing was sent.
   if (getuid() != 0) GTEST_SKIP() << "needs root to start a listener as another user";
-  ASSERT_EQ(chmod(directory_.c_str(), 0711), 0);
-  const std::string shared = directory_ + "/shared";
-  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
-  const InstanceAddress squatted{shared + "/instance.sock", std::nullopt};
+  const InstanceAddress squatted = sharedAddress();
+  ASSERT_FALSE(HasFailure());
 
   ForeignListener other(squatted.path);
   const int status = [&] {
