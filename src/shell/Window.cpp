@@ -10,10 +10,6 @@
 #include "shell/bridge/WindowEventMessage.h"
 
 namespace lockvale::shell {
-namespace {
-
-// The layout of the header bar's buttons under Wayland.
-constexpr const char* kHeaderBarLayout = "menu:minimize,maximize,close";
 
 GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image) {
   // The bytes are static (part of the program image): wrap them, do not copy.
@@ -21,6 +17,11 @@ GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image) {
   return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
                                                                 image.height, image.width * 4));
 }
+
+namespace {
+
+// The layout of the header bar's buttons under Wayland.
+constexpr const char* kHeaderBarLayout = "menu:minimize,maximize,close";
 
 std::optional<WorkArea> primaryWorkArea() {
   GdkDisplay* display = gdk_display_get_default();

@@ -17,6 +17,12 @@
 
 namespace lockvale::shell {
 
+struct RgbaImageView;
+
+// An image of the program (its icon) as a pixbuf; the pixels, which live in
+// the program image, are wrapped, not copied.
+GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image);
+
 class Application;
 
 struct LogicalPosition {

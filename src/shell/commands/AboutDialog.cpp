@@ -2,18 +2,12 @@
 
 #include "shell/Application.h"
 #include "shell/GObjectRef.h"
+#include "shell/Window.h"
 
 namespace lockvale::shell {
 namespace {
 
 constexpr const char* kOpenDialogKey = "lockvale-about-dialog";
-
-GObjectRef<GdkPixbuf> pixbufOf(const RgbaImageView& image) {
-  // The program's icon lives in the program image: wrapped, not copied.
-  g_autoptr(GBytes) bytes = g_bytes_new_static(image.pixels, image.size);
-  return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                                image.height, image.width * 4));
-}
 
 void fill(GtkAboutDialog* about, const PackageInfo& package, const RgbaImageView* icon) {
   gtk_about_dialog_set_program_name(about, package.name.c_str());
@@ -24,7 +18,7 @@ void fill(GtkAboutDialog* about, const PackageInfo& package, const RgbaImageView
   gtk_about_dialog_set_license(about, aboutLicenceText(package.authors).c_str());
   gtk_about_dialog_set_wrap_license(about, TRUE);
   if (icon && icon->pixels && icon->size == std::size_t(icon->width) * std::size_t(icon->height) * 4) {
-    GObjectRef<GdkPixbuf> pixbuf = pixbufOf(*icon);
+    GObjectRef<GdkPixbuf> pixbuf = pixbufFromImage(*icon);
     gtk_about_dialog_set_logo(about, pixbuf.get());
     gtk_window_set_icon(GTK_WINDOW(about), pixbuf.get());
   }
