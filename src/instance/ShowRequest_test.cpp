@@ -308,8 +308,12 @@ class ForeignListener {
     if (write(ready, "L", 1) != 1) return 4;
     long counts[2] = {0, 0};
     for (;;) {
+      // A connection already waiting is taken before a stop is obeyed: the
+      // test stops the listener right after its last connect, and under load
+      // this child may not have run since.
       pollfd waiting[2] = {{listening, POLLIN, 0}, {stop, POLLIN, 0}};
-      if (poll(waiting, 2, 30000) <= 0 || waiting[1].revents != 0) break;
+      if (poll(waiting, 2, 30000) <= 0) break;
+      if ((waiting[0].revents & POLLIN) == 0) break;
       int connection = accept(listening, nullptr, nullptr);
       if (connection < 0) continue;
       ++counts[0];
