@@ -12,6 +12,7 @@ import pytest
 from harness import xwin
 from harness.bridge import invoke
 from harness.homes import start_on_vault
+from harness.real_input import pointer_to
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -74,7 +75,7 @@ class Page:
 
     def move_to(self, point):
         x, y = self.view_origin()
-        xdotool("mousemove", "--sync", x + point[0], y + point[1])
+        pointer_to(x + point[0], y + point[1])
         # The pointer's own motion events settle before a button is pressed.
         time.sleep(0.2)
 
@@ -198,7 +199,7 @@ class DragSource:
     def drag_to(self, x, y):
         """A real drag with the primary button, from the source's window to (x, y)."""
         start = (100, 50)
-        xdotool("mousemove", "--sync", *start)
+        pointer_to(*start)
         time.sleep(0.3)
         xdotool("mousedown", 1)
         steps = 12

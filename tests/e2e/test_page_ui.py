@@ -14,6 +14,7 @@ from selenium import webdriver
 
 from harness import processes
 from harness.bridge import invoke
+from harness.real_input import pointer_to
 from harness.driver import LockvaleOptions, LockvaleSession, WebDriverServer
 from harness.waiting import wait_until
 from test_bridge import LISTEN, open_page, received
@@ -107,8 +108,8 @@ def test_a_page_menu_bar_shows_in_the_window_and_reports_activations(page, lockv
     bar_height = 800 - after["height"]
     # The bar's one item sits at its left end. GTK takes a release that follows the press
     # too quickly for the end of the press's own selection, so the button is held a while.
-    subprocess.run(["xdotool", "mousemove", "--sync", str(geometry.x + 15), str(geometry.y + bar_height // 2),
-                    "mousedown", "1", "sleep", "0.8", "mouseup", "1"], check=True, timeout=30)
+    pointer_to(geometry.x + 15, geometry.y + bar_height // 2)
+    subprocess.run(["xdotool", "mousedown", "1", "sleep", "0.8", "mouseup", "1"], check=True, timeout=30)
     wait_until(lambda: any(e["payload"] == {"id": "page-hello"} for e in received(page)), 10,
                what="the activation to reach the page")
 

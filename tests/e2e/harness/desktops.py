@@ -14,6 +14,7 @@ import tempfile
 from dataclasses import dataclass
 
 from . import xwin
+from .real_input import pointer_to
 from .waiting import wait_until
 
 
@@ -69,7 +70,8 @@ class WindowManager:
 
 def click(display_name, x, y, button=1):
     """A real pointer click at (x, y) on the root window's coordinates (xdotool/XTEST)."""
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", str(button)],
+    pointer_to(x, y, display_name)
+    subprocess.run(["xdotool", "click", str(button)],
                    env={**os.environ, "DISPLAY": display_name}, check=True, timeout=20,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 

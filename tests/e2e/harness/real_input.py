@@ -3,10 +3,12 @@ would. WebDriver's element click is synthesized inside the engine and never reac
 window's widget, so the program cannot tell it from a page's own doing; a test that needs
 a click the program counts as the user's uses these."""
 
+import os
 import subprocess
 import time
 
 from . import xwin
+from .waiting import wait_until
 
 WINDOW_TITLE = "Lockvale \u2014 Password Manager"
 
@@ -14,6 +16,25 @@ WINDOW_TITLE = "Lockvale \u2014 Password Manager"
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def pointer_location(display_name=None):
+    env = {**os.environ, "DISPLAY": display_name} if display_name else None
+    output = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, timeout=10,
+                            capture_output=True, text=True, env=env).stdout
+    fields = dict(line.split("=", 1) for line in output.split())
+    return int(fields["X"]), int(fields["Y"])
+
+
+def pointer_to(x, y, display_name=None):
+    """Moves the X pointer to (x, y) on the root window and returns once the server has it
+    there. (`xdotool mousemove --sync` waits for a motion, so it hangs about 15 s when the
+    pointer is already at that point.)"""
+    env = {**os.environ, "DISPLAY": display_name} if display_name else None
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True, timeout=10,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    wait_until(lambda: pointer_location(display_name) == (x, y), 10,
+               what=f"the pointer to reach {x},{y}")
 
 
 def _view_origin(pid):
@@ -42,6 +63,6 @@ def click(session, element):
     the top document)."""
     x, y = _centre_in_view(session.driver, element)
     origin_x, origin_y = _view_origin(session.pid)
-    xdotool("mousemove", "--sync", origin_x + x, origin_y + y)
+    pointer_to(origin_x + x, origin_y + y)
     time.sleep(0.2)  # the pointer's own motion events settle before the press
     xdotool("click", 1)
