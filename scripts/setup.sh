@@ -27,7 +27,7 @@ test_packages=(
   # unit tests, sanitizers, fuzz targets, benchmarks
   clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   # end-to-end harness
-  xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout
+  xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout python3-pytest-xdist
   python3-dbus python3-xlib gir1.2-glib-2.0 dbus-x11 x11-utils imagemagick
   openbox weston procps
   # packaging checks

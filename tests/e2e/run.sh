@@ -5,7 +5,8 @@
 # BUILD_DIR holds lockvale-desktop built with -DLOCKVALE_VAULT_HOST=vault.lockvale.test.
 # Writes a JUnit report to $LV_JUNIT (default BUILD_DIR/e2e-junit.xml); a failed test
 # leaves a screenshot, and the sandbox's server/X/bus logs, in BUILD_DIR/e2e-artifacts.
-# Exits non-zero if any test failed.
+# Exits non-zero if any test failed. LV_E2E_WORKERS=N (default 1) runs the tests on N
+# workers at once, each in a world of its own (needs pytest-xdist).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,12 +23,22 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts"
 junit=${LV_JUNIT:-$build/e2e-junit.xml}
 
+workers=${LV_E2E_WORKERS:-1}
+common=(-c "$here/pytest.ini" --rootdir "$here" --junitxml="$junit")
 status=0
 # The outer timeout is a last resort; every test has its own (pytest.ini).
-timeout --kill-after=30 "${LV_E2E_TIMEOUT:-3000}" \
-  "$here/sandbox" --keep-logs "$artifacts/sandbox-logs" \
-  env -C "$here" LOCKVALE_BINARY="$binary" \
-      LV_E2E_ARTIFACTS="$artifacts" \
-  /usr/bin/python3 -m pytest -c "$here/pytest.ini" --rootdir "$here" \
-      --junitxml="$junit" "$@" || status=$?
+if [[ $workers -gt 1 ]]; then
+  # pytest-xdist: each worker in a world of its own (sandboxed-python); the files are dealt
+  # out whole as workers come free, so a program shared by a module or class starts once.
+  timeout --kill-after=30 "${LV_E2E_TIMEOUT:-3000}" \
+    env -C "$here" LOCKVALE_BINARY="$binary" LV_E2E_ARTIFACTS="$artifacts" \
+    /usr/bin/python3 -m pytest "${common[@]}" -p xdist --dist loadfile \
+      --tx "$workers*popen//python=$here/sandboxed-python" "$@" || status=$?
+else
+  timeout --kill-after=30 "${LV_E2E_TIMEOUT:-3000}" \
+    "$here/sandbox" --keep-logs "$artifacts/sandbox-logs" \
+    env -C "$here" LOCKVALE_BINARY="$binary" \
+        LV_E2E_ARTIFACTS="$artifacts" \
+    /usr/bin/python3 -m pytest "${common[@]}" "$@" || status=$?
+fi
 exit "$status"
