@@ -6,8 +6,11 @@
 
 #include "opener/DesktopHandOff.h"
 #include "shell/FatalStop.h"
+#include "webview/Environment.h"
 #include "webview/WebView.h"
 #include "mainwindow/DesktopHookScript.h"
+#include "mainwindow/HiddenMemoryRelease.h"
+#include "mainwindow/HiddenReleasePlan.h"
 #include "mainwindow/NavigationPolicy.h"
 #include "mainwindow/ReloadNotice.h"
 #include "mainwindow/VaultReconnect.h"
@@ -112,7 +115,10 @@ std::shared_ptr<StartedMainView> startMainView(shell::Application& application, 
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
   auto started = std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
-  if (started->view) attachVaultReconnect(started->view->get(), settings.vaultHost);
+  if (started->view) {
+    attachVaultReconnect(started->view->get(), settings.vaultHost);
+    attachHiddenMemoryRelease(started->view->get(), hiddenReleaseDelay(webview::processEnvironment()));
+  }
   return started;
 }
 
