@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kCookieFile = "cookies";
 
+constexpr guint kNetworkMemoryLimitMiB = 64;
+constexpr double kNetworkConservativeThreshold = 0.25;
+constexpr double kNetworkStrictThreshold = 0.9;
+
 // Base data and base cache directory are the directory itself: the engine
 // lays out local storage, IndexedDB, caches and the rest below it.
 shell::GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
@@ -32,7 +36,30 @@ shell::GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& 
   return context;
 }
 
+// The network process keeps in its heap what it built for its first requests
+// and, left alone, never hands it back: on the sample vault about 20 MiB of
+// heap, of which all but 5 MiB goes once it is asked to release memory, and is
+// built again by the next request that needs it. That matters for a vault
+// that waits all day in the tray. Above the conservative threshold (16 MiB of
+// its 64 MiB limit) the engine has it release what it can; it looks every
+// 30 s (the engine's default). The strict threshold stays far above anything
+// the vault needs, and nothing is ever killed. Applies to network processes
+// started afterwards, so it is set before the first context. Web processes
+// keep the engine's defaults: lower limits freed nothing measurable there.
+void limitNetworkProcessMemory() {
+  static const bool once = [] {
+    g_autoptr(WebKitMemoryPressureSettings) settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, kNetworkMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_conservative_threshold(settings, kNetworkConservativeThreshold);
+    webkit_memory_pressure_settings_set_strict_threshold(settings, kNetworkStrictThreshold);
+    webkit_website_data_manager_set_memory_pressure_settings(settings);
+    return true;
+  }();
+  (void)once;
+}
+
 shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& directory) {
+  limitNetworkProcessMemory();
   if (directory) return contextWithDataDirectory(*directory);
   return shell::GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
 }
