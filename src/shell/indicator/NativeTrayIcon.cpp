@@ -29,6 +29,24 @@ GObjectRef<GDBusConnection> sessionBusIfAny() {
   return GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
 }
 
+// With no tray host on the bus, the indicator library falls back to a
+// GtkStatusIcon and first looks for the icon's directory in the default icon
+// theme's search path. Its search reads on past the end of that list when the
+// directory is not in it (under AddressSanitizer, into unmapped memory), and
+// then appends the directory. Appending it here first, as the library would,
+// ends the search at the entry.
+void addToDefaultIconThemePath(const std::string& directory) {
+  GtkIconTheme* theme = gtk_icon_theme_get_default();
+  if (!theme) return;
+  g_auto(GStrv) searchPath = nullptr;
+  gint count = 0;
+  gtk_icon_theme_get_search_path(theme, &searchPath, &count);
+  for (gint i = 0; i < count; ++i) {
+    if (directory == searchPath[i]) return;
+  }
+  gtk_icon_theme_append_search_path(theme, directory.c_str());
+}
+
 }  // namespace
 
 NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
@@ -62,6 +80,7 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
       return written.error();
     }
   }
+  addToDefaultIconThemePath(directory.path);
   api.setIconThemePath(indicator.get(), directory.path.c_str());
   api.setIconFull(indicator.get(), iconPath.c_str(), "icon");
 
@@ -83,6 +102,7 @@ Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
     if (Result<void> written = writeIcon(path, *image); !written) return written.error();
   }
   ++generation_;
+  addToDefaultIconThemePath(directory_.path);
   api_.setIconThemePath(indicator_.get(), directory_.path.c_str());
   api_.setIconFull(indicator_.get(), path.c_str(), "icon");
   unlink(iconPath_.c_str());
