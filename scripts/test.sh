@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds, and runs every test suite.
-#   unit  - GoogleTest unit tests built with AddressSanitizer and UBSan (out/asan), and the
-#           configure-time checks of the build settings
-#   e2e   - the real program on Xvfb against the sample vault, over WebDriver (out/e2e)
+# The test command: installs what is missing, builds once, and runs every test suite.
+# One build tree, out/asan, serves them all: the program and the unit tests built with
+# AddressSanitizer and UBSan, for the sample vault's host (vault.lockvale.test).
+#   unit  - the GoogleTest unit tests, and the configure-time checks of the build settings
+#   e2e   - the real program on Xvfb against the sample vault, over WebDriver, with the
+#           sanitizers watching it; LV_E2E_WORKERS (default 2) worlds at once
 #   ...   - the suites listed in more_suites below
 # Each suite writes a JUnit report; the last line printed is "N passed, N failed" over all
 # of them. Exits non-zero if anything failed (a suite that fails to build counts as one
@@ -18,14 +20,16 @@ reports=$repo/out/test-reports
 # word-split). The command finds in LV_JUNIT the path where it writes the JUnit XML report
 # of its tests, and exits non-zero if any failed.
 more_suites=(
-  # Packages the end-to-end build of the program rather than building it a third time.
-  "packaging env LOCKVALE_PKG_BUILD_DIR=out/e2e tests/packaging/run.sh"
+  # Packages the program of out/asan rather than compiling it a second time: the checks
+  # are of the packages' layout, metadata and start, which the build flavour leaves alone.
+  "packaging env LOCKVALE_PKG_BUILD_DIR=out/asan tests/packaging/run.sh"
 )
 
 suite_names=()
 suite_statuses=()
 
-note() { printf '\n==> %s\n' "$*"; }
+# Each stage's heading says when it began, counted from the start of the command.
+note() { printf '\n==> %s (at %d:%02d)\n' "$*" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 record() { # NAME STATUS
   suite_names+=("$1")
@@ -49,19 +53,25 @@ build() { # DIR CMAKE_ARGS... -- BUILD_ARGS...
   return "$status"
 }
 
+build_status=0
+build_all() {
+  note "build (out/asan, ASan + UBSan)"
+  build out/asan -DLOCKVALE_SANITIZE=ON -DLOCKVALE_WERROR=ON \
+    -DLOCKVALE_VAULT_HOST=vault.lockvale.test -- || build_status=1
+}
+
 run_unit_suite() {
-  note "unit tests (out/asan, ASan + UBSan)"
-  build out/asan -DLOCKVALE_SANITIZE=ON -DLOCKVALE_WERROR=ON -- || return 1
+  note "unit tests (out/asan)"
+  [[ $build_status -eq 0 ]] || return 1
   # The unit tests, and the checks that configuring with a malformed build setting fails.
   ctest --test-dir out/asan -L "unit|configure" --output-on-failure -j"$jobs" \
     --output-junit "$reports/unit.xml"
 }
 
 run_e2e_suite() {
-  note "end-to-end tests (out/e2e)"
-  build out/e2e -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
-    -- --target lockvale-desktop || return 1
-  LV_JUNIT=$reports/e2e.xml tests/e2e/run.sh out/e2e
+  note "end-to-end tests (out/asan)"
+  [[ $build_status -eq 0 ]] || return 1
+  LV_JUNIT=$reports/e2e.xml LV_E2E_WORKERS=${LV_E2E_WORKERS:-2} tests/e2e/run.sh out/asan
 }
 
 run_listed_suite() { # NAME COMMAND...
@@ -80,6 +90,7 @@ fi
 rm -rf "$reports"
 mkdir -p "$reports" out
 
+build_all
 run_unit_suite
 record unit $?
 run_e2e_suite

@@ -20,6 +20,63 @@ from harness.world import current_world, program_binary
 ARTIFACTS = os.environ.get("LV_E2E_ARTIFACTS")
 
 
+def _sanitizer_reports_directory():
+    """A program built with AddressSanitizer (the test command's build) writes what it finds
+    to files here, one per process, rather than into a log that no test reads. Each worker
+    process of the suite has a directory of its own, so a report is charged to the test that
+    was running on that worker. Leak checking stays off: the toolkit and the engine keep
+    their caches until the process ends, and reporting those would bury any real fault (the
+    unit tests check leaks). UBSan's reports ignore the file and go to the program's
+    standard error, with a stack; the program stops there, so the test fails anyway."""
+    directory = tempfile.mkdtemp(prefix="sanitizer-reports.", dir=ARTIFACTS)
+    _set_sanitizer_options("ASAN_OPTIONS", detect_leaks="0", log_path=f"{directory}/asan")
+    _set_sanitizer_options("UBSAN_OPTIONS", print_stacktrace="1")
+    return Path(directory)
+
+
+def _set_sanitizer_options(variable, **options):
+    """Sets `options` in the colon-separated list of `variable`, keeping the caller's others
+    (a worker inherits the list its controller has already set)."""
+    kept = [o for o in os.environ.get(variable, "").split(":")
+            if o and o.split("=", 1)[0] not in options]
+    os.environ[variable] = ":".join(kept + [f"{k}={v}" for k, v in options.items()])
+
+
+SANITIZER_REPORTS = _sanitizer_reports_directory()
+_charged_reports = set()
+
+
+def _new_sanitizer_reports(seen):
+    found = sorted(set(SANITIZER_REPORTS.iterdir()) - seen)
+    _charged_reports.update(found)
+    return found
+
+
+def _describe_reports(paths):
+    return "\n".join(f"--- {path.name}\n{path.read_text(errors='replace')[-6000:]}" for path in paths)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    """A report written after every test had ended (a program shared by a class, ended at
+    the class's end) fails the run, since no test was there to take it."""
+    uncharged = _new_sanitizer_reports(_charged_reports)
+    if uncharged:
+        print("\na sanitizer reported a fault in a program after its tests had ended:\n"
+              + _describe_reports(uncharged))
+        session.exitstatus = pytest.ExitCode.TESTS_FAILED
+
+
+@pytest.fixture(autouse=True)
+def no_sanitizer_report():
+    """Fails the test during which a program under test reported a memory or undefined
+    behaviour fault."""
+    seen = set(SANITIZER_REPORTS.iterdir())
+    yield
+    found = _new_sanitizer_reports(seen)
+    if found:
+        pytest.fail("a sanitizer reported a fault in the program:\n" + _describe_reports(found))
+
+
 @pytest.hookimpl(tryfirst=True, hookwrapper=True)
 def pytest_runtest_makereport(item, call):
     outcome = yield
