@@ -12,5 +12,7 @@ cp "$here/../startup/bench-probe.js" "$here/../startup/bench-after.html" "$here/
 sed -i 's|<script src="page-life.js"></script>|&\n<script src="bench-probe.js"></script>\n<script src="tray-probe.js"></script>|' \
   "$site/vault/index.html"
 grep -q tray-probe.js "$site/vault/index.html" || { echo "make-site.sh: could not add the probes to the page" >&2; exit 2; }
-if [[ $items -gt 0 ]]; then echo "{\"items\": $items}" >"$site/vault/bench-tray-mode.json"; fi
+if [[ $items -gt 0 ]]; then
+  sed -i "s|<script src=\"tray-probe.js\"></script>|<script>window.lvBenchTrayItems = $items;</script>\n&|" "$site/vault/index.html"
+fi
 chmod -R a+rX "$site"

@@ -5,15 +5,14 @@ while its window waits closed to the tray, and how fast Show brings the page bac
 For each run, one start of the program (with an indicator host on the session bus,
 without LOCKVALE_AUTOMATION, so every delay is the program's own):
 
-  memory     PSS, private memory (USS) and RSS of each process (UI, web, network) and of the tree, split by
-             kind from /proc/PID/smaps: file-backed pages as the file has them, private
-             copies in file mappings (relocated data of the libraries), malloc's brk
-             heap, other anonymous
-             memory (malloc arenas, the engine's own allocators, the JavaScript heap and
-             its compiled code), shared memory (memfd and /dev/shm: backing stores and
-             buffers passed between the processes), stacks. Read at the page's load
-             event, 10 s after it, then every minute after the window was closed to the
-             tray, until MINUTES.
+  memory     PSS, private dirty memory and RSS of each process (UI, web, network) and
+             of the tree; PSS split by kind from /proc/PID/smaps: file-backed pages as
+             the file has them, private copies in file mappings (relocated data of the
+             libraries), malloc's brk heap, other anonymous memory (malloc arenas, the
+             engine's own allocators, the JavaScript heap and its compiled code), shared
+             memory (memfd and /dev/shm: backing stores and buffers passed between the
+             processes), stacks. Read at the page's load event, 10 s after it, then
+             every minute after the window was closed to the tray, until MINUTES.
   show       the time from the runner's Show click (the dbusmenu Event call) to the first
              frame of the page on the screen: tray-probe.js gives a mark on the page a new
              colour when the page is hidden, which only a frame drawn after Show carries;
@@ -41,7 +40,7 @@ from harness import processes, xwin  # noqa: E402
 from harness.launchers import StubLaunchers  # noqa: E402
 from harness.server_log import ServerLog  # noqa: E402
 from harness.tray_host import MENU_INTERFACE, TrayHost, TrayItem  # noqa: E402
-from harness.waiting import wait_until  # noqa: E402
+from harness.waiting import WaitTimeout, wait_until  # noqa: E402
 from harness.world import current_world  # noqa: E402
 from measure import (LOAD_REPORT, SETTLE_AFTER_LOAD_S, START_TIMEOUT_S, Subject,  # noqa: E402
                      query_of, stop, wait_for_report)
@@ -55,6 +54,7 @@ TITLE = "Lockvale \u2014 Password Manager"
 FIRST_HIDDEN_MARK = (255, 0, 255)
 MARK_PIXEL = (32, 32)
 FRAME_TIMEOUT_S = 10.0
+TRAY_ITEM_TIMEOUT_S = 30
 
 ROLES = {"lockvale-desktop": "ui", "WebKitWebProcess": "web", "WebKitNetworkProcess": "network"}
 KINDS = ("file", "file-copy", "heap", "anon", "shmem", "stack", "other")
@@ -76,11 +76,12 @@ def kind_of_mapping(name):
 
 
 def smaps_of(pid):
-    """{"pss_kib", "rss_kib", "private_kib", "kinds": {kind: PSS KiB}, "files": {path: PSS
-    KiB}} of one process, or None when it is gone. Private memory (USS) is what the
-    process alone holds; PSS adds its share of pages that other processes map too, and so
-    depends on what else runs on the machine (other programs on the same libraries)."""
-    reading = {"pss_kib": 0, "rss_kib": 0, "private_kib": 0, "kinds": dict.fromkeys(KINDS, 0), "files": {}}
+    """{"pss_kib", "rss_kib", "dirty_kib", "kinds": {kind: PSS KiB}, "files": {path: PSS
+    KiB}} of one process, or None when it is gone. PSS includes a share of every library
+    page that other processes map too, so it moves with what else runs on the machine
+    (other WebKit programs); private dirty memory (what the process wrote and alone holds:
+    heaps, the engine's allocations, relocated library data) does not."""
+    reading = {"pss_kib": 0, "rss_kib": 0, "dirty_kib": 0, "kinds": dict.fromkeys(KINDS, 0), "files": {}}
     mapping = None
 
     def add(mapping):
@@ -111,8 +112,8 @@ def smaps_of(pid):
                     mapping[3] = int(line.split()[1])
                 elif line.startswith("Rss:"):
                     reading["rss_kib"] += int(line.split()[1])
-                elif line.startswith("Private_Clean:") or line.startswith("Private_Dirty:"):
-                    reading["private_kib"] += int(line.split()[1])
+                elif line.startswith("Private_Dirty:"):
+                    reading["dirty_kib"] += int(line.split()[1])
             add(mapping)
     except OSError:
         return None
@@ -122,7 +123,7 @@ def smaps_of(pid):
 def memory_by_process(root_pid):
     """{"pss_kib", "rss_kib", "roles": {role: reading summed over its processes}} of the
     tree; the ten largest file-backed mappings of each role are kept, the rest summed."""
-    total = {"pss_kib": 0, "rss_kib": 0, "private_kib": 0, "roles": {}}
+    total = {"pss_kib": 0, "rss_kib": 0, "dirty_kib": 0, "roles": {}}
     for pid in [root_pid] + processes.descendants_of(root_pid):
         reading = smaps_of(pid)
         if reading is None:
@@ -130,9 +131,9 @@ def memory_by_process(root_pid):
         # A program rebuilt while it runs reads "NAME (deleted)".
         executable = os.path.basename(processes.executable_of(pid) or str(pid)).removesuffix(" (deleted)")
         role = total["roles"].setdefault(ROLES.get(executable, executable), {
-            "pss_kib": 0, "rss_kib": 0, "private_kib": 0, "processes": 0, "kinds": dict.fromkeys(KINDS, 0), "files": {}})
+            "pss_kib": 0, "rss_kib": 0, "dirty_kib": 0, "processes": 0, "kinds": dict.fromkeys(KINDS, 0), "files": {}})
         role["processes"] += 1
-        for key in ("pss_kib", "rss_kib", "private_kib"):
+        for key in ("pss_kib", "rss_kib", "dirty_kib"):
             role[key] += reading[key]
             total[key] += reading[key]
         for kind, kib in reading["kinds"].items():
@@ -147,7 +148,7 @@ def memory_by_process(root_pid):
 
 def tray_item_of(host, pid):
     return wait_until(lambda: next((i for i in host.items() if host.process_id(i) == pid), None),
-                      START_TIMEOUT_S, what=f"process {pid} to register a tray item")
+                      TRAY_ITEM_TIMEOUT_S, what=f"process {pid} to register a tray item")
 
 
 def click_show(host, item):
@@ -198,18 +199,35 @@ def wait_for_tray_report(log, since, state, running):
     return wait_until(probe, 30, interval=0.02, what=f"the page's {state!r} report")
 
 
+class NoTrayItem(Exception):
+    pass
+
+
 def one_run(subject, host, log, path_value, minutes):
+    """One start; a start whose tray item never registers (the indicator library loses a
+    registration now and then) is started again, once."""
+    try:
+        return one_start(subject, host, log, path_value, minutes)
+    except NoTrayItem:
+        print("  the tray item did not register; starting again", file=sys.stderr, flush=True)
+        return one_start(subject, host, log, path_value, minutes)
+
+
+def one_start(subject, host, log, path_value, minutes):
     since = log.mark()
     exec_monotonic = time.monotonic()
     running = subject.start(path_value)
     try:
         entry = wait_for_report(log, LOAD_REPORT, since, START_TIMEOUT_S, running)
+        try:
+            item = tray_item_of(host, running.pid)
+        except WaitTimeout as timeout:
+            raise NoTrayItem() from timeout
         readings = [{"at": "load", "memory": memory_by_process(running.pid)}]
         load_monotonic = entry["monotonic"]
         time.sleep(max(0.0, load_monotonic + SETTLE_AFTER_LOAD_S - time.monotonic()))
         readings.append({"at": "load + 10 s", "memory": memory_by_process(running.pid)})
 
-        item = tray_item_of(host, running.pid)
         with xwin.XScreen() as screen:
             window = screen.wait_for_window(running.pid, title=TITLE)
             origin = window.geometry()

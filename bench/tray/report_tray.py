@@ -3,7 +3,8 @@
 
   report_tray.py TRAY_JSON
 
-PSS in MiB per process and of the tree at every reading; PSS by kind for each process at
+PSS and private dirty memory (which other programs on the machine do not change) in MiB
+per process and of the tree at every reading; PSS by kind for each process at
 10 s after load and at the last reading in the tray; the largest file-backed mappings that
 remain; Show to the first frame; the page's counter across the hidden time. With several
 runs, every figure is the median over the runs."""
@@ -22,7 +23,7 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def pss(reading, role=None, key="pss_kib"):
+def memory_of(reading, role=None, key="pss_kib"):
     memory = reading["memory"]
     if role is None:
         return memory[key]
@@ -45,11 +46,11 @@ def print_memory(runs, key, title):
     names = [r["at"] for r in runs[0]["readings"]]
     print(f"{title}, MiB (median of {len(runs)} run(s))".ljust(38) + f"{'tree':>9} " + " ".join(f"{r:>8}" for r in ROLES))
     for name in names:
-        tree = median(pss(reading_named(run, name), None, key) for run in runs)
-        parts = [median(pss(reading_named(run, name), role, key) for run in runs) for role in ROLES]
+        tree = median(memory_of(reading_named(run, name), None, key) for run in runs)
+        parts = [median(memory_of(reading_named(run, name), role, key) for run in runs) for role in ROLES]
         print(f"  {name:36} {mib(tree)} " + " ".join(mib(p) for p in parts))
     settled, last = "load + 10 s", names[-1]
-    ratio = median(pss(reading_named(run, last), None, key) / pss(reading_named(run, settled), None, key)
+    ratio = median(memory_of(reading_named(run, last), None, key) / memory_of(reading_named(run, settled), None, key)
                    for run in runs)
     print(f"  tree {title} {last} / {settled}: {ratio:.3f}\n")
 
@@ -97,7 +98,7 @@ def main(path):
     if result.get("env"):
         print("program environment: " + " ".join(f"{k}={v}" for k, v in result["env"].items()))
     print_memory(runs, "pss_kib", "PSS")
-    print_memory(runs, "private_kib", "private (USS)")
+    print_memory(runs, "dirty_kib", "private dirty")
     print_kinds(runs)
     print_show(runs)
 

@@ -10,9 +10,10 @@
 //   visible  POST /__bench/tray?state=visible&counter=N&visibleAt=WALL_MS&frameAt=WALL_MS,
 //            frameAt being the second animation frame after visibilitychange (the first
 //            one's rendering update has been painted by then).
-// bench-tray-mode.json {"items": N} gives the page a vault's worth of data after its load
-// event: N items held in script, listed in the page, with the garbage that decrypting
-// and indexing them leaves, and one large decoded image (absent file: the plain page).
+// window.lvBenchTrayItems = N (set by make-site.sh before this script) gives the page a
+// vault's worth of data after its load event: N items held in script, listed in the
+// page, with the garbage that decrypting them leaves, and one large decoded image.
+// Unset: the plain sample page, and this script makes no request until it is hidden.
 (function () {
   const colours = ["rgb(255, 0, 255)", "rgb(0, 255, 255)"];
   let hidings = 0;
@@ -74,12 +75,7 @@
     document.body.appendChild(image);
   }
 
-  addEventListener("load", () => {
-    fetch("bench-tray-mode.json", { cache: "no-store" })
-      .then((reply) => (reply.ok ? reply.json() : {}))
-      .then((mode) => { if (mode.items) loadVault(mode.items); })
-      .catch(() => {});
-  });
+  if (window.lvBenchTrayItems) addEventListener("load", () => loadVault(window.lvBenchTrayItems));
 
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden") {
