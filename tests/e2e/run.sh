@@ -28,11 +28,11 @@ common=(-c "$here/pytest.ini" --rootdir "$here" --junitxml="$junit")
 status=0
 # The outer timeout is a last resort; every test has its own (pytest.ini).
 if [[ $workers -gt 1 ]]; then
-  # pytest-xdist: each worker in a world of its own (sandboxed-python); the files are dealt
-  # out whole as workers come free, so a program shared by a module or class starts once.
+  # pytest-xdist: each worker in a world of its own (sandboxed-python), the tests dealt out
+  # in turn. A program shared by a class starts on each worker that gets one of its tests.
   timeout --kill-after=30 "${LV_E2E_TIMEOUT:-3000}" \
     env -C "$here" LOCKVALE_BINARY="$binary" LV_E2E_ARTIFACTS="$artifacts" \
-    /usr/bin/python3 -m pytest "${common[@]}" -p xdist --dist loadfile \
+    /usr/bin/python3 -m pytest "${common[@]}" -p xdist --dist load \
       --tx "$workers*popen//python=$here/sandboxed-python" "$@" || status=$?
 else
   timeout --kill-after=30 "${LV_E2E_TIMEOUT:-3000}" \
