@@ -4,14 +4,18 @@
 #   bench/run.sh [BUILD_DIR] [--runs N] [--idle-tray-minutes M] [--bridge-calls N] [--trace]
 # BUILD_DIR (default out/bench) is configured with the test vault host if it has no cache
 # yet; the program and bench/bare-webview (in BUILD_DIR/bare-webview) are built there.
-# Three sandboxes run one after the other:
+# Three sandboxes (four with --idle-tray-minutes) run one after the other:
 #   loopback    startup, memory at load and 10 s later, refused navigation while the
-#               launcher hangs 10 s, and with --idle-tray-minutes the program's memory
-#               after that long closed to the tray (off by default: a long run);
+#               launcher hangs 10 s;
 #   held-100ms  startup with the server holding every new connection 100 ms before the
 #               TLS handshake (a stand-in for a distant vault);
 #   bridge      the program's memory before and after --bridge-calls (default 100,000)
-#               bridge calls, round trips per channel (N runs) and opener/open's reply.
+#               bridge calls, round trips per channel (N runs) and opener/open's reply;
+#   tray        only with --idle-tray-minutes M (off by default: a long run), one run of
+#               bench/tray: PSS and private memory per process (UI, web, network) and by
+#               kind at load, 10 s after load and each minute of M closed to the tray,
+#               then the time from the tray's Show to the first frame on the screen and
+#               the page's timer across the hidden time (printed after the table).
 # Programs alternate within each phase; every figure is the median, min and max of N
 # runs. --trace adds, in both startup phases, starts of both programs under
 # bench/startup-trace, which timestamps their start-up steps. The raw figures stay in
@@ -88,8 +92,24 @@ run_bridge_phase() {
       --memory-calls "$bridge_calls" --out "$results/bridge.json" >"$results/bridge.txt"
 }
 
-run_phase loopback "" --memory --navigation --idle-tray-minutes "$idle_minutes"
+run_tray_phase() {
+  local tray_site
+  tray_site=$(mktemp -d "${TMPDIR:-/tmp}/lockvale-bench-tray-site.XXXXXX")
+  "$here/tray/make-site.sh" "$tray_site"
+  timeout --kill-after=30 "$(( ${LV_BENCH_TIMEOUT:-1800} + ${idle_minutes%.*} * 60 ))" \
+    "$repo/tests/e2e/sandbox" --site "$tray_site" --server-arg --log-times --keep-logs "$results/tray-logs" \
+    /usr/bin/python3 "$here/tray/measure_tray.py" --program "$build/lockvale-desktop" \
+      --minutes "$idle_minutes" --out "$results/tray.json" || { rm -rf "$tray_site"; return 1; }
+  rm -rf "$tray_site"
+}
+
+run_phase loopback "" --memory --navigation
 run_phase held-100ms --hold-handshake-ms=100
 run_bridge_phase
+if [[ $idle_minutes != 0 ]]; then run_tray_phase; fi
 /usr/bin/python3 "$here/startup/report.py" "$results/loopback.json" "$results/held-100ms.json" \
   --bridge "$results/bridge.json"
+if [[ -f "$results/tray.json" ]]; then
+  echo
+  /usr/bin/python3 "$here/tray/report_tray.py" "$results/tray.json"
+fi

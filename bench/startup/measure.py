@@ -240,27 +240,6 @@ def traced_starts(subjects, log, path_value, runs, library, scratch):
     return timelines
 
 
-def idle_in_tray(product, log, path_value, minutes):
-    """Memory of the program at load, and after MINUTES / 2 and MINUTES with its window closed
-    to the tray."""
-    from harness import xwin
-    since = log.mark()
-    running = product.start(path_value)
-    try:
-        wait_for_report(log, LOAD_REPORT, since, START_TIMEOUT_S, running)
-        at_load = memory_of_tree(running.pid)
-        with xwin.XScreen() as screen:
-            screen.wait_for_window(running.pid).request_close()
-        # Halfway too: memory that grows on is kept, a step that stays is settling.
-        time.sleep(minutes * 30)
-        halfway = memory_of_tree(running.pid)
-        time.sleep(minutes * 30)
-        return {"minutes": minutes, "memory_at_load": at_load, "memory_idle_half": halfway,
-                "memory_idle": memory_of_tree(running.pid)}
-    finally:
-        stop(running)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", required=True)
@@ -270,7 +249,6 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--memory", action="store_true")
     parser.add_argument("--navigation", action="store_true")
-    parser.add_argument("--idle-tray-minutes", type=float, default=0)
     parser.add_argument("--trace", help="the startup-trace library: add traced starts of both programs")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -294,8 +272,6 @@ def main():
         if args.trace:
             output["trace"] = traced_starts([product, reference], log, path_value, args.runs,
                                             os.path.realpath(args.trace), scratch)
-        if args.idle_tray_minutes > 0:
-            output["idle_tray"] = idle_in_tray(product, log, path_value, args.idle_tray_minutes)
     with open(args.out, "w") as out:
         json.dump(output, out, indent=1)
 

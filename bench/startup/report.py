@@ -5,8 +5,9 @@
 
 For every figure: median, min and max of the program and of the reference, and the
 ratio of the medians (program / reference). Figures of the program alone (bridge,
-opener, refused navigation) have no reference; the memory rows after a long idle or
-after many bridge calls compare the program with itself before, and say so."""
+opener, refused navigation) have no reference; the memory rows after many bridge calls
+compare the program with itself before, and say so. The tray phase has its own tables
+(bench/tray/report_tray.py)."""
 
 import json
 import statistics
@@ -54,16 +55,6 @@ def print_table(rows):
         else:
             ratio = f"{'-':>6}"
         print(f"{title:74} | {cell(program, scale):>33} | {cell(reference, scale):>35} | {ratio}")
-
-
-def idle_rows(idle):
-    """The program at load and closed to the tray for half of MINUTES and for all of them."""
-    minutes = idle["minutes"]
-    readings = [("load", idle["memory_at_load"])]
-    if "memory_idle_half" in idle:
-        readings.append((f"{minutes / 2:g} min", idle["memory_idle_half"]))
-    readings.append((f"{minutes:g} min", idle["memory_idle"]))
-    return growth_rows("in the tray", readings)
 
 
 def bridge_rows(bridge):
@@ -177,9 +168,6 @@ def main(arguments):
                 if navigation.get(case):
                     rows.append((f"navigation, {title}: {what}, ms",
                                  summary(r[key] for r in navigation[case]), None, 1000.0))
-    for phase in phases:
-        if "idle_tray" in phase:
-            rows += list(idle_rows(phase["idle_tray"]))
     if bridge:
         rows += bridge_rows(bridge)
     print_table(rows)
