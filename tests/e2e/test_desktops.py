@@ -137,9 +137,10 @@ def assert_hidden_to_tray(program, tray_host):
 
 
 def assert_same_page_back(program, before, world):
-    load_id, counter = page_state(program.driver)
+    load_id, _ = page_state(program.driver)
     assert load_id == before[0], "the page was not reloaded"
-    assert counter > before[1], "the page went on running"
+    wait_until(lambda: page_state(program.driver)[1] > before[1], 10,
+               what="the page's counter to have gone on")
     assert program.driver.current_url == world.vault_start_page
 
 

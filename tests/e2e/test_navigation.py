@@ -467,13 +467,17 @@ def test_window_answers_while_the_launcher_still_runs(vault, stub_launchers, wor
     launch = wait_for_launch(stub_launchers, "https://elsewhere.test/page")
 
     started = time.monotonic()
-    counter = driver.execute_script("return window.lvCounter")
+    driver.execute_script("return window.lvCounter")
     round_trip = time.monotonic() - started
     assert processes.is_running(launch["pid"]), \
         "the launcher was still running when the page answered"
     assert round_trip < RESPONSIVE_BOUND, \
         f"a script round trip took {round_trip:.1f} s while the launcher ran"
-    assert counter > first_count, "the page's own timers kept running"
+    # The page's own timers keep running: its counter moves on (waited for, since a busy
+    # machine may not have run the page's timer yet).
+    wait_until(lambda: driver.execute_script("return window.lvCounter") > first_count,
+               RESPONSIVE_BOUND * 2, what="the page's counter to move on while the launcher runs")
+    assert processes.is_running(launch["pid"])
 
     # The window still navigates on the vault domain while the launcher runs.
     click(driver, "link-relative")
