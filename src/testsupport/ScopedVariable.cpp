@@ -7,7 +7,7 @@
 namespace lockvale::testsupport {
 namespace {
 
-void apply(const std::string& name, const std::optional<std::string>& value) {
+void setOrUnset(const std::string& name, const std::optional<std::string>& value) {
   if (value) {
     ::setenv(name.c_str(), value->c_str(), 1);
   } else {
@@ -19,9 +19,9 @@ void apply(const std::string& name, const std::optional<std::string>& value) {
 
 ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
   if (const char* current = ::getenv(name_.c_str())) saved_ = current;
-  apply(name_, value);
+  setOrUnset(name_, value);
 }
 
-ScopedVariable::~ScopedVariable() { apply(name_, saved_); }
+ScopedVariable::~ScopedVariable() { setOrUnset(name_, saved_); }
 
 }  // namespace lockvale::testsupport
