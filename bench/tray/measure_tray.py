@@ -20,7 +20,9 @@ without LOCKVALE_AUTOMATION, so every delay is the program's own):
              the page itself, the times of visibilitychange and of the second animation
              frame after it.
   page       the page's counter (page-life.js, 100 ms timer) when hidden and when shown
-             again: a page whose timers stopped while hidden shows no progress.
+             again: a page whose timers stopped while hidden shows no progress; and
+             whether a session cookie, local and session storage written at hiding still
+             read back after Show.
 """
 
 import argparse
@@ -258,6 +260,7 @@ def one_start(subject, host, log, path_value, minutes):
             "show_to_second_animation_frame_s": float(visible["frameAt"]) / 1000.0 - shown_wall,
             "counter_when_hidden": int(hidden["counter"]),
             "counter_when_shown": int(visible["counter"]),
+            "web_data_kept": f"{visible['kept']} of 3",
         }
     finally:
         stop(running)

@@ -89,7 +89,8 @@ def print_show(runs):
         hidden_s = run["minutes"] * 60
         ticks = run["counter_when_shown"] - run["counter_when_hidden"]
         print(f"  page counter: {run['counter_when_hidden']} when hidden, {run['counter_when_shown']} when shown "
-              f"({ticks} ticks of 100 ms in {hidden_s:.0f} s)")
+              f"({ticks} ticks of 100 ms in {hidden_s:.0f} s); web data written at hiding and read "
+              f"after Show: {run.get('web_data_kept', '-')}")
 
 
 def main(path):

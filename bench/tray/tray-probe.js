@@ -7,9 +7,11 @@
 //            shown: magenta after the first hiding, cyan after the second, and so on.
 //            A hidden page draws nothing, so the mark's new colour reaches the screen
 //            only with the first frame the page draws after Show.
-//   visible  POST /__bench/tray?state=visible&counter=N&visibleAt=WALL_MS&frameAt=WALL_MS,
-//            frameAt being the second animation frame after visibilitychange (the first
-//            one's rendering update has been painted by then).
+//   visible  POST /__bench/tray?state=visible&counter=N&visibleAt=WALL_MS&frameAt=WALL_MS
+//            &kept=K, frameAt being the second animation frame after visibilitychange
+//            (the first one's rendering update has been painted by then), and K the
+//            number of the marks set at the first hiding (a session cookie, local and
+//            session storage) that read back: what is released must not lose them.
 // window.lvBenchTrayItems = N (set by make-site.sh before this script) gives the page a
 // vault's worth of data after its load event: N items held in script, listed in the
 // page, with the garbage that decrypting them leaves, and one large decoded image.
@@ -22,6 +24,19 @@
   function report(values) {
     const query = Object.entries(values).map(([k, v]) => k + "=" + encodeURIComponent(v)).join("&");
     fetch("/__bench/tray?" + query, { method: "POST", cache: "no-store", keepalive: true }).catch(() => {});
+  }
+
+  const stored = "bench-tray-" + Date.now();
+
+  function storeMarks() {
+    document.cookie = "lvBenchTray=" + stored + "; path=/";
+    localStorage.setItem("lvBenchTray", stored);
+    sessionStorage.setItem("lvBenchTray", stored);
+  }
+
+  function marksKept() {
+    return [document.cookie.includes("lvBenchTray=" + stored), localStorage.getItem("lvBenchTray") === stored,
+            sessionStorage.getItem("lvBenchTray") === stored].filter(Boolean).length;
   }
 
   function markNextColour() {
@@ -79,6 +94,7 @@
 
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "hidden") {
+      if (hidings === 0) storeMarks();
       markNextColour();
       report({ state: "hidden", counter: window.lvCounter, at: Date.now() });
       return;
@@ -86,6 +102,6 @@
     const visibleAt = Date.now();
     requestAnimationFrame(() =>
       requestAnimationFrame(() =>
-        report({ state: "visible", counter: window.lvCounter, visibleAt, frameAt: Date.now() })));
+        report({ state: "visible", counter: window.lvCounter, visibleAt, frameAt: Date.now(), kept: marksKept() })));
   });
 })();
