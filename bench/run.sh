@@ -40,11 +40,7 @@ done
 jobs=${LV_BUILD_JOBS:-2}
 
 build_programs() {
-  if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$repo" -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
-      -DCMAKE_BUILD_TYPE=Release -DLOCKVALE_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target lockvale-desktop -j"$jobs" >/dev/null
+  LV_BUILD_JOBS=$jobs "$here/build-program.sh" "$build"
   cmake -S "$here/bare-webview" -B "$build/bare-webview" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build/bare-webview" -j"$jobs" >/dev/null
   if [[ $trace -eq 1 ]]; then

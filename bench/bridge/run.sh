@@ -18,11 +18,7 @@ while [[ $# -gt 0 ]]; do
   esac
 done
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
-    -DCMAKE_BUILD_TYPE=Release -DLOCKVALE_TESTS=OFF >/dev/null
-fi
-cmake --build "$build" --target lockvale-desktop -j"${LV_BUILD_JOBS:-2}" >/dev/null
+"$repo/bench/build-program.sh" "$build"
 
 timeout --kill-after=30 1200 "$repo/tests/e2e/sandbox" \
   /usr/bin/python3 "$here/measure.py" --binary "$build/lockvale-desktop" "${extra[@]}"
