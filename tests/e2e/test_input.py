@@ -12,7 +12,7 @@ import pytest
 from harness import xwin
 from harness.bridge import invoke
 from harness.homes import start_on_vault
-from harness.real_input import pointer_to
+from harness.real_input import pointer_to, xdotool
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -33,10 +33,6 @@ Promise.all(arguments[0].map(name => window.__lockvale.listen(name, e => window.
   .then(() => done(true), error => done(String(error)));
 """
 
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 class Page:

@@ -2,7 +2,6 @@
 the browser keys; loads that the page stopped, and TLS failures, are not retried."""
 
 import re
-import subprocess
 import time
 
 import pytest
@@ -10,16 +9,13 @@ import pytest
 from harness.driver import program_environment
 from harness.offline import (LateVaultServer, bring_network_up, start_offline,
                              untrusted_certificate)
+from harness.real_input import xdotool
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
 # The debug line of a retry that the back-off's timer started.
 TIMER_RETRY = re.compile(r"DEBUG: [0-9:.]+: retrying: https")
 
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 @pytest.fixture

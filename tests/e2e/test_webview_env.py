@@ -5,7 +5,6 @@ where pages are painted in software (a machine without a GPU, like the test worl
 import glob
 import os
 import stat
-import subprocess
 import time
 from pathlib import Path
 
@@ -15,6 +14,7 @@ from selenium.webdriver.common.by import By
 
 from harness.driver import program_environment
 from harness.processes import is_running, web_processes
+from harness.real_input import xdotool
 from harness.waiting import wait_until
 
 APP_ID = "app.lockvale.desktop"  # the build's default application identifier
@@ -172,10 +172,6 @@ class TestAutomationSwitch:
         session.wait_for_page(world.vault_start_page)
         assert session.driver.execute_script("return document.title") == "Lockvale Sample Vault"
 
-
-def xdotool(*args):
-    subprocess.run(["xdotool", *args], check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 def type_keys(window, *keys):

@@ -14,7 +14,7 @@ import tempfile
 from dataclasses import dataclass
 
 from . import xwin
-from .real_input import pointer_to
+from .real_input import pointer_to, xdotool
 from .waiting import wait_until
 
 
@@ -71,9 +71,7 @@ class WindowManager:
 def click(display_name, x, y, button=1):
     """A real pointer click at (x, y) on the root window's coordinates (xdotool/XTEST)."""
     pointer_to(x, y, display_name)
-    subprocess.run(["xdotool", "click", str(button)],
-                   env={**os.environ, "DISPLAY": display_name}, check=True, timeout=20,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    xdotool("click", button, display_name=display_name)
 
 
 # -- an X server of its own ---------------------------------------------------------------

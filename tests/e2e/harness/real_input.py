@@ -13,15 +13,15 @@ from .waiting import wait_until
 WINDOW_TITLE = "Lockvale \u2014 Password Manager"
 
 
-def xdotool(*args):
-    subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+def xdotool(*args, display_name=None):
+    """Runs xdotool on the sandbox's screen (or on `display_name`); returns what it printed."""
+    env = {**os.environ, "DISPLAY": display_name} if display_name else None
+    return subprocess.run(["xdotool", *map(str, args)], check=True, timeout=30,
+                          capture_output=True, text=True, env=env).stdout
 
 
 def pointer_location(display_name=None):
-    env = {**os.environ, "DISPLAY": display_name} if display_name else None
-    output = subprocess.run(["xdotool", "getmouselocation", "--shell"], check=True, timeout=10,
-                            capture_output=True, text=True, env=env).stdout
+    output = xdotool("getmouselocation", "--shell", display_name=display_name)
     fields = dict(line.split("=", 1) for line in output.split())
     return int(fields["X"]), int(fields["Y"])
 
@@ -30,9 +30,7 @@ def pointer_to(x, y, display_name=None):
     """Moves the X pointer to (x, y) on the root window and returns once the server has it
     there. (`xdotool mousemove --sync` waits for a motion, so it hangs about 15 s when the
     pointer is already at that point.)"""
-    env = {**os.environ, "DISPLAY": display_name} if display_name else None
-    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True, timeout=10,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
+    xdotool("mousemove", x, y, display_name=display_name)
     wait_until(lambda: pointer_location(display_name) == (x, y), 10,
                what=f"the pointer to reach {x},{y}")
 
