@@ -34,7 +34,8 @@ GObjectRef<GDBusConnection> sessionBusIfAny() {
 // theme's search path. Its search reads on past the end of that list when the
 // directory is not in it (under AddressSanitizer, into unmapped memory), and
 // then appends the directory. Appending it here first, as the library would,
-// ends the search at the entry.
+// ends the search at the entry. The directory is the icon's for its whole
+// life, so doing it once, at creation, is enough.
 void addToDefaultIconThemePath(const std::string& directory) {
   GtkIconTheme* theme = gtk_icon_theme_get_default();
   if (!theme) return;
@@ -102,7 +103,6 @@ Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
     if (Result<void> written = writeIcon(path, *image); !written) return written.error();
   }
   ++generation_;
-  addToDefaultIconThemePath(directory_.path);
   api_.setIconThemePath(indicator_.get(), directory_.path.c_str());
   api_.setIconFull(indicator_.get(), path.c_str(), "icon");
   unlink(iconPath_.c_str());
