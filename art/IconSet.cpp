@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "IconContainers.h"
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "PngEncoder.h"
 
 namespace lockvale::art {

@@ -16,7 +16,7 @@
 #include "permissions/CommandKey.h"
 #include "permissions/OriginHeader.h"
 #include "permissions/PagePermissionSet.h"
-#include "shell/bridge/Envelope.h"
+#include "bridge/Envelope.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void checkVerdict(std::string_view key, const RequestOrigin& origin) {
       if (verdict.errorText != "Command " + std::string(key) + " not found") fail("wrong not-found text", key);
       break;
   }
-  const std::string reply = shell::bridge::encodeReply(Result<nlohmann::json>(Error{verdict.errorText}));
+  const std::string reply = bridge::encodeReply(Result<nlohmann::json>(Error{verdict.errorText}));
   if (nlohmann::json::parse(reply, nullptr, false).is_discarded()) fail("reply is not JSON", key);
 }
 
@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Fuzz text as a key, whether or not it is a request.
   checkVerdict(bytes, RequestOrigin::local());
 
-  const Result<shell::bridge::Envelope> envelope = shell::bridge::decodeEnvelope(bytes);
+  const Result<bridge::Envelope> envelope = bridge::decodeEnvelope(bytes);
   if (!envelope) return 0;
   checkVerdict(envelope->command, RequestOrigin::local());
   checkVerdict(envelope->command, RequestOrigin::remote("https://sub.vault.lockvale.test/"));
-  (void)shell::bridge::encodeReply(Result<nlohmann::json>(envelope->args));
+  (void)bridge::encodeReply(Result<nlohmann::json>(envelope->args));
   return 0;
 }

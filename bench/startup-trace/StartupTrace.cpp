@@ -109,17 +109,17 @@ void webkit_web_context_prefetch_dns(WebKitWebContext* context, const char* host
   next<decltype(&webkit_web_context_prefetch_dns)>("webkit_web_context_prefetch_dns")(context, hostname);
 }
 
-gboolean g_application_register(GApplication* application, GCancellable* cancellable, GError** error) {
+gboolean g_application_register(GApplication* shell, GCancellable* cancellable, GError** error) {
   trace("application-register", "begin");
   gboolean result =
-      next<decltype(&g_application_register)>("g_application_register")(application, cancellable, error);
+      next<decltype(&g_application_register)>("g_application_register")(shell, cancellable, error);
   trace("application-register", "end");
   return result;
 }
 
-GtkWidget* gtk_application_window_new(GtkApplication* application) {
+GtkWidget* gtk_application_window_new(GtkApplication* shell) {
   trace("gtk-window-new");
-  return next<decltype(&gtk_application_window_new)>("gtk_application_window_new")(application);
+  return next<decltype(&gtk_application_window_new)>("gtk_application_window_new")(shell);
 }
 
 GDBusConnection* g_bus_get_sync(GBusType type, GCancellable* cancellable, GError** error) {

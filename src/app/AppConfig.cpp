@@ -1,6 +1,6 @@
 #include "app/AppConfig.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 
 #include <iterator>
 

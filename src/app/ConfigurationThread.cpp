@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 namespace lockvale {
 namespace {
@@ -47,12 +47,12 @@ std::shared_ptr<const AppConfig> buildConfigurationOnThread(std::string_view vau
   const int created = pthread_create(&thread, &attributes, buildConfiguration, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    shell::fatalStop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
+    fatalStop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(created));
   }
   pthread_join(thread, nullptr);
 
   if (!job.result || !job.result->ok()) {
-    shell::fatalStop("creating the generated configuration context failed");
+    fatalStop("creating the generated configuration context failed");
   }
   return std::make_shared<const AppConfig>(std::move(*job.result).value());
 }

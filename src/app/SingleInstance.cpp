@@ -5,7 +5,7 @@
 #include "base/Log.h"
 #include "instance/DataDirectoryClaim.h"
 #include "traymenu/TrayController.h"
-#include "webview/Environment.h"
+#include "base/Environment.h"
 #include "base/PrivateDirectory.h"
 #include "webview/WebDataDirectory.h"
 
@@ -18,7 +18,7 @@ void printNotice(const std::string& notice) {
 
 // The same directory the engine context is given; created here already so
 // that the lock file has its place.
-std::optional<std::string> dataDirectory(const webview::Environment& environment,
+std::optional<std::string> dataDirectory(const Environment& environment,
                                          const std::string& applicationIdentifier) {
   std::optional<std::string> directory = webview::resolveWebDataDirectory(environment, applicationIdentifier);
   // A directory that cannot be created is reported by the window's setup.
@@ -29,7 +29,7 @@ std::optional<std::string> dataDirectory(const webview::Environment& environment
 }  // namespace
 
 SingleInstanceClaim SingleInstance::claim(const std::string& applicationIdentifier) {
-  webview::Environment environment = webview::processEnvironment();
+  Environment environment = processEnvironment();
   std::optional<std::string> directory = dataDirectory(environment, applicationIdentifier);
   if (!directory) return {SingleInstance{}, 0};
 
@@ -54,10 +54,10 @@ SingleInstanceClaim SingleInstance::claim(const std::string& applicationIdentifi
   return {std::move(guard), 0};
 }
 
-void SingleInstance::answerLaterStarts(shell::Application& application) {
+void SingleInstance::answerLaterStarts(shell::Shell& shell) {
   if (!address_) return;
-  auto listener = instance::ShowRequestListener::start(*address_, [&application] {
-    application.loop().post([&application] { traymenu::showMainWindow(application); });
+  auto listener = instance::ShowRequestListener::start(*address_, [&shell] {
+    shell.loop().post([&shell] { traymenu::showMainWindow(shell); });
   });
   if (!listener) {
     printNotice(listener.error().text + "; a second start on this data directory will not show this window");

@@ -11,7 +11,7 @@
 #include "instance/InstanceLock.h"
 #include "instance/InstanceAddress.h"
 #include "instance/ShowRequestListener.h"
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 namespace lockvale {
 
@@ -26,7 +26,7 @@ class SingleInstance {
 
   // Answers later starts from now on: each one shows the window `main`.
   // Main thread, before the loop runs.
-  void answerLaterStarts(shell::Application& application);
+  void answerLaterStarts(shell::Shell& shell);
 
  private:
   std::optional<instance::InstanceLock> lock_;

@@ -1,30 +1,25 @@
 // Lockvale Desktop: the native shell around the vault web application.
-// Startup in order: whether pages are painted in software (before any other
-// thread), builder, plugins, setup step, configuration (on its own
-// thread), the claim on the web data directory, GTK, the engine's context,
-// the application, the vault page's view and its load, run. The window and the
-// tray are built around the already-loading page once the loop runs, so the
-// engine's processes and the connection to the vault start while they are
-// built. The process ends inside the loop's run.
+// The start-up, in order, is runProgram below, top to bottom. The vault
+// page's view starts loading before the window and the tray are built around
+// it, so the engine's processes and the connection to the vault get going
+// while they are built. The process ends after the loop's run.
 
 #include <memory>
-#include <optional>
 
 #include "app/AppConfig.h"
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
-#include "app/Setup.h"
+#include "app/PageCommands.h"
 #include "app/SingleInstance.h"
+#include "base/FatalStop.h"
+#include "mainwindow/MainWindow.h"
 #include "opener/DesktopHandOff.h"
-#include "opener/OpenerPlugin.h"
-#include "opener/OpenerSettings.h"
-#include "shell/ApplicationBuilder.h"
-#include "shell/FatalStop.h"
-#include "webview/DragRegionScript.h"
+#include "session/DesktopSession.h"
+#include "shell/Shell.h"
+#include "traymenu/TrayController.h"
 #include "webview/SoftwarePainting.h"
 #include "webview/WebView.h"
-#include "mainwindow/MainWindowController.h"
 
 namespace lockvale {
 namespace {
@@ -41,23 +36,20 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
   return shellConfig;
 }
 
+mainwindow::MainWindowSettings mainWindowSettings(const AppConfig& config) {
+  return mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.applicationIdentifier};
+}
+
+void stopOnSetupError(const Result<void>& result) {
+  if (!result) fatalStop("Failed to setup app: error encountered during setup hook: " + result.error().text);
+}
+
 int runProgram() {
   // First, while this is the only thread: it may set the engine's switch.
   webview::preparePainting();
-  std::shared_ptr<const AppConfig> config;
-  std::shared_ptr<mainwindow::StartedMainView> mainView;
 
-  shell::ApplicationBuilder builder;
-  // The opener is registered before the configuration exists and reads its
-  // setting from it when the application is built.
-  builder.plugin(
-      opener::openerPlugin([&config] { return opener::readOpenerOpenSetting(config->pluginSettings); }));
-  builder.plugin(webview::dragRegionPlugin());
-  builder.setup([&config, &mainView](shell::Application& application) {
-    return setupApplication(application, *config, mainView);
-  });
-
-  config = buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
+  std::shared_ptr<const AppConfig> config =
+      buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);
 
   // Before the display, the engine and the tray are touched: a second start
   // on a data directory in use ends here.
@@ -65,19 +57,29 @@ int runProgram() {
   if (!single.instance) return single.exitStatus;
 
   // The engine's context starts first: its network process starts and looks
-  // up the vault host while the application is built. It needs GTK.
+  // up the vault host while the rest is built. It needs GTK.
   shell::initialiseGtk();
   webview::startWebContext(config->applicationIdentifier, kMainWindowLabel, config->vaultHost);
 
-  Result<std::unique_ptr<shell::Application>> application = builder.build(shellConfiguration(*config));
-  if (!application) shell::fatalStop("failed to run the application: " + application.error().text);
-  // The page starts loading now; the setup step builds the window around it.
-  mainView = mainwindow::startMainView(**application, mainWindowSettings(*config));
-  single.instance->answerLaterStarts(**application);
+  shell::Shell shell(shellConfiguration(*config));
+  if (Result<void> commands = addPageCommands(shell, *config); !commands) {
+    fatalStop("failed to run the application: " + commands.error().text);
+  }
+
+  // The page starts loading now; the window is built around it.
+  std::shared_ptr<mainwindow::StartedMainView> mainView =
+      mainwindow::startMainView(shell, mainWindowSettings(*config));
+  shell.registerWithDesktop();
+  Result<shell::WindowHandle> window = mainwindow::createMainWindow(shell, mainWindowSettings(*config), mainView);
+  stopOnSetupError(window ? success() : Result<void>(window.error()));
+  stopOnSetupError(traymenu::createTray(shell));
+  session::watchDesktopSession(shell);
+  single.instance->answerLaterStarts(shell);
+
   // Nothing more reaches the desktop once the user chose Quit.
-  (*application)->addExitCleanup(opener::stopHandOffsToDesktop);
-  (*application)->addExitCleanup(webview::shutdownWebViews);
-  return (*application)->run();
+  shell.addExitCleanup(opener::stopHandOffsToDesktop);
+  shell.addExitCleanup(webview::shutdownWebViews);
+  return shell.run();
 }
 
 }  // namespace
@@ -86,4 +88,4 @@ int runProgram() {
 // The process ends here, after the loop's run and its clean-up: GTK and
 // WebKit objects are left to the operating system rather than torn down one
 // by one.
-int main() { lockvale::shell::endProcessNow(lockvale::runProgram()); }
+int main() { lockvale::endProcessNow(lockvale::runProgram()); }

@@ -6,7 +6,7 @@
 namespace lockvale::instance {
 namespace {
 
-bool fitsSocketPath(const std::string& path) { return path.size() < kSocketPathCapacity; }
+bool fitsSocketPath(const std::string& path) { return path.size() < kUnixSocketPathCapacity; }
 
 bool isAbsolute(const std::optional<std::string>& directory) {
   return directory && !directory->empty() && directory->front() == '/';

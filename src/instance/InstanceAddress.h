@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/UnixSocketPath.h"
+
 namespace lockvale::instance {
 
-// sockaddr_un's sun_path holds 108 bytes, the terminating null included.
-inline constexpr std::size_t kSocketPathCapacity = 108;
 inline constexpr const char* kSocketFileName = "instance.sock";
 inline constexpr const char* kSharedTempDirectory = "/tmp";
 

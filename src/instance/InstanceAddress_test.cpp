@@ -16,8 +16,8 @@ std::string dataDirectoryGivingSocketPath(std::size_t length) {
 
 // The longest data directory whose socket file still fits, and one a byte
 // longer: the terminating null no longer fits.
-const std::string kLongestFitting = dataDirectoryGivingSocketPath(kSocketPathCapacity - 1);
-const std::string kTooLong = dataDirectoryGivingSocketPath(kSocketPathCapacity);
+const std::string kLongestFitting = dataDirectoryGivingSocketPath(kUnixSocketPathCapacity - 1);
+const std::string kTooLong = dataDirectoryGivingSocketPath(kUnixSocketPathCapacity);
 const std::string kHash = directoryHash(kTooLong);
 const std::string kLongRuntime = "/" + std::string(100, 'r');
 
@@ -65,7 +65,7 @@ TEST(InstanceAddressTest, FirstPlaceOfTheUsersOwnWhoseSocketPathFits) {
     // fits sun_path with its terminating null.
     ASSERT_FALSE(address.path.empty()) << c.name;
     EXPECT_EQ(address.path.find('\0'), std::string::npos) << c.name;
-    EXPECT_LT(address.path.size(), kSocketPathCapacity) << c.name;
+    EXPECT_LT(address.path.size(), kUnixSocketPathCapacity) << c.name;
   }
 }
 

@@ -12,7 +12,7 @@
 namespace lockvale::instance {
 namespace {
 
-using CancellableHold = shell::GObjectRef<GCancellable>;
+using CancellableHold = GObjectRef<GCancellable>;
 
 struct SourceRelease {
   void operator()(GSource* source) const {
@@ -24,7 +24,7 @@ struct SourceRelease {
 // One connection being read until its request is complete. Its reads end
 // (cancelled) at its deadline or when the listener ends.
 struct PendingRequest {
-  shell::GObjectRef<GSocketConnection> connection;
+  GObjectRef<GSocketConnection> connection;
   CancellableHold cancellable;
   CancellableHold listenerCancellable;
   gulong listenerHandler = 0;
@@ -121,8 +121,8 @@ Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const In
     return Error{"cannot listen on " + address.path + ": " + prepared.error().text};
   }
   removeStaleSocket(address);
-  auto service = shell::GObjectRef<GSocketService>::adopt(g_socket_service_new());
-  shell::GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
+  auto service = GObjectRef<GSocketService>::adopt(g_socket_service_new());
+  GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
   g_autoptr(GError) error = nullptr;
   if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), bindAddress.get(), G_SOCKET_TYPE_STREAM,
                                      G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
@@ -135,10 +135,10 @@ Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const In
   return listener;
 }
 
-ShowRequestListener::ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow,
+ShowRequestListener::ShowRequestListener(GObjectRef<GSocketService> service, ShowHandler onShow,
                                          std::chrono::milliseconds deadline)
     : service_(std::move(service)),
-      cancellable_(shell::GObjectRef<GCancellable>::adopt(g_cancellable_new())),
+      cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())),
       deadline_(deadline),
       onShow_(std::make_shared<ShowHandler>(std::move(onShow))) {}
 
@@ -154,7 +154,7 @@ gboolean ShowRequestListener::onIncoming(GSocketService*, GSocketConnection* con
   auto* listener = static_cast<ShowRequestListener*>(self);
   if (!fromThisUser(connection)) return TRUE;
   auto pending = std::make_unique<PendingRequest>();
-  pending->connection = shell::GObjectRef<GSocketConnection>::retain(connection);
+  pending->connection = GObjectRef<GSocketConnection>::retain(connection);
   pending->cancellable = CancellableHold::adopt(g_cancellable_new());
   pending->listenerCancellable = listener->cancellable_;
   pending->onShow = listener->onShow_;

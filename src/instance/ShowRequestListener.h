@@ -12,7 +12,7 @@
 
 #include "base/Result.h"
 #include "instance/InstanceAddress.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::instance {
 
@@ -36,14 +36,14 @@ class ShowRequestListener {
   ShowRequestListener& operator=(const ShowRequestListener&) = delete;
 
  private:
-  ShowRequestListener(shell::GObjectRef<GSocketService> service, ShowHandler onShow,
+  ShowRequestListener(GObjectRef<GSocketService> service, ShowHandler onShow,
                       std::chrono::milliseconds deadline);
   static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source,
                              gpointer self);
 
-  shell::GObjectRef<GSocketService> service_;
+  GObjectRef<GSocketService> service_;
   // Cancelled when the listener ends; each connection's own cancellable follows it.
-  shell::GObjectRef<GCancellable> cancellable_;
+  GObjectRef<GCancellable> cancellable_;
   std::chrono::milliseconds deadline_;
   // Shared with the connections still being read.
   std::shared_ptr<ShowHandler> onShow_;

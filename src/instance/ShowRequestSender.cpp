@@ -45,7 +45,7 @@ ShowRequestResult sendShowRequest(const InstanceAddress& address, std::chrono::s
   g_autoptr(GSocketClient) client = g_socket_client_new();
   // The socket's timeout: it bounds the connect and every read and write.
   g_socket_client_set_timeout(client, static_cast<guint>(timeout.count()));
-  shell::GObjectRef<GSocketAddress> target = unixSocketAddress(address);
+  GObjectRef<GSocketAddress> target = unixSocketAddress(address);
   g_autoptr(GSocketConnection) connection =
       g_socket_client_connect(client, G_SOCKET_CONNECTABLE(target.get()), nullptr, nullptr);
   if (!connection) return {Outcome::NoAnswer, -1};

@@ -50,7 +50,7 @@ auto whileServing(Work work) {
 bool sendRawAndSeeClosed(const InstanceAddress& address, const std::string& bytes, bool endSending = true) {
   g_autoptr(GSocketClient) client = g_socket_client_new();
   g_socket_client_set_timeout(client, 5);
-  shell::GObjectRef<GSocketAddress> target = unixSocketAddress(address);
+  GObjectRef<GSocketAddress> target = unixSocketAddress(address);
   g_autoptr(GSocketConnection) connection =
       g_socket_client_connect(client, G_SOCKET_CONNECTABLE(target.get()), nullptr, nullptr);
   if (!connection) return false;
@@ -149,7 +149,7 @@ TEST_F(ShowRequestTest, RequestSentInPiecesIsStillRead) {
   bool closed = whileServing([this] {
     g_autoptr(GSocketClient) client = g_socket_client_new();
     g_socket_client_set_timeout(client, 5);
-    shell::GObjectRef<GSocketAddress> target = unixSocketAddress(address_);
+    GObjectRef<GSocketAddress> target = unixSocketAddress(address_);
     g_autoptr(GSocketConnection) connection =
         g_socket_client_connect(client, G_SOCKET_CONNECTABLE(target.get()), nullptr, nullptr);
     if (!connection) return false;

@@ -5,10 +5,10 @@
 #include <gio/gio.h>
 
 #include "instance/InstanceAddress.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::instance {
 
-shell::GObjectRef<GSocketAddress> unixSocketAddress(const InstanceAddress& address);
+GObjectRef<GSocketAddress> unixSocketAddress(const InstanceAddress& address);
 
 }  // namespace lockvale::instance

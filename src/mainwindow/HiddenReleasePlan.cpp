@@ -21,7 +21,7 @@ std::optional<std::chrono::milliseconds> parseDelay(const std::string& text) {
 
 }  // namespace
 
-std::chrono::milliseconds hiddenReleaseDelay(const webview::Environment& environment) {
+std::chrono::milliseconds hiddenReleaseDelay(const Environment& environment) {
   if (!webview::automationSwitchOn(environment)) return kHiddenReleaseDelay;
   std::optional<std::string> value = environment.variable(kHiddenReleaseDelaySwitch);
   std::optional<std::chrono::milliseconds> delay = value ? parseDelay(*value) : std::nullopt;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <optional>
 
-#include "webview/Environment.h"
+#include "base/Environment.h"
 
 namespace lockvale::mainwindow {
 
@@ -21,7 +21,7 @@ inline constexpr std::chrono::milliseconds kHiddenReleaseDelay{30000};
 inline constexpr const char* kHiddenReleaseDelaySwitch = "LOCKVALE_TEST_HIDDEN_RELEASE_DELAY_MS";
 inline constexpr std::chrono::milliseconds kLongestHiddenReleaseDelay{24 * 60 * 60 * 1000};
 
-std::chrono::milliseconds hiddenReleaseDelay(const webview::Environment& environment);
+std::chrono::milliseconds hiddenReleaseDelay(const Environment& environment);
 
 class HiddenReleasePlan {
  public:

@@ -13,7 +13,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-webview::Environment environmentWith(std::optional<std::string> automation, std::optional<std::string> delay) {
+Environment environmentWith(std::optional<std::string> automation, std::optional<std::string> delay) {
   std::map<std::string, std::string> variables;
   if (automation) variables["LOCKVALE_AUTOMATION"] = *automation;
   if (delay) variables["LOCKVALE_TEST_HIDDEN_RELEASE_DELAY_MS"] = *delay;

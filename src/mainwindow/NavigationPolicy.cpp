@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/Log.h"
+#include "opener/HandedOffSchemes.h"
 
 namespace lockvale::mainwindow {
 namespace {
@@ -48,10 +49,8 @@ bool isVaultDomainHost(std::string_view host, std::string_view vaultHost) {
 }
 
 bool isDesktopHandOffScheme(std::string_view scheme) {
-  static constexpr std::array<std::string_view, 4> kHandedOff = {"http", "https", "mailto",
-                                                                  "tel"};
-  for (std::string_view allowed : kHandedOff) {
-    if (scheme == allowed) return true;
+  for (const opener::HandedOffScheme& handedOff : opener::kHandedOffSchemes) {
+    if (scheme == handedOff.scheme) return true;
   }
   return false;
 }

@@ -20,9 +20,8 @@ namespace lockvale::mainwindow {
 // normalised the host, and anything else must not be trusted.
 bool isVaultDomainHost(std::string_view host, std::string_view vaultHost);
 
-// Only these schemes are handed to the desktop: web pages, mail and phone
-// addresses. A page must not be able to make the desktop open local files
-// (file:) or run arbitrary scheme handlers by navigating to them.
+// Whether the scheme is one of the schemes handed to the desktop
+// (opener/HandedOffSchemes.h).
 bool isDesktopHandOffScheme(std::string_view scheme);
 
 // What became of a refused navigation's address.

@@ -1,7 +1,7 @@
 #include "opener/OpenCommand.h"
 
 #include "opener/NamedProgram.h"
-#include "shell/bridge/Arguments.h"
+#include "bridge/Arguments.h"
 
 namespace lockvale::opener {
 namespace {
@@ -9,11 +9,11 @@ namespace {
 constexpr std::string_view kCommand = "open";
 
 Result<std::optional<std::string>> decodeProgram(const nlohmann::json& args) {
-  Result<std::optional<std::string>> name = shell::bridge::optionalCString(args, "with", kCommand);
+  Result<std::optional<std::string>> name = bridge::optionalCString(args, "with", kCommand);
   if (!name) return name.error();
   if (!*name) return std::optional<std::string>();
   const std::optional<std::string_view> program = namedProgram(**name);
-  if (!program) return shell::bridge::invalidArgument("with", kCommand, "unknown program " + **name);
+  if (!program) return bridge::invalidArgument("with", kCommand, "unknown program " + **name);
   return std::optional<std::string>(std::string(*program));
 }
 
@@ -25,7 +25,7 @@ Result<void> launch(const OpenRequest& request, const OpenLaunchers& launchers) 
 }  // namespace
 
 Result<OpenRequest> decodeOpenRequest(const nlohmann::json& args) {
-  Result<std::string> path = shell::bridge::requiredCString(args, "path", kCommand);
+  Result<std::string> path = bridge::requiredCString(args, "path", kCommand);
   if (!path) return path.error();
   Result<std::optional<std::string>> program = decodeProgram(args);
   if (!program) return program.error();

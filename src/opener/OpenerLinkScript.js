@@ -6,7 +6,8 @@
 // Links that leave the vault domain never get here: the desktop hook's
 // capture listener on document stops them first.
 
-var sentPrefixes = ["http://", "https://", "mailto:", "tel:"];
+// The prefixes of the schemes handed to the desktop, written in by the program.
+var sentPrefixes = @HANDED_OFF_PREFIXES@;
 
 function hasSentPrefix(href) {
   for (var i = 0; i < sentPrefixes.length; i++) {

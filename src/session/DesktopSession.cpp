@@ -11,7 +11,7 @@
 #include "base/Log.h"
 #include "session/ScreenLock.h"
 #include "session/SleepGuard.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::session {
 namespace {
@@ -54,9 +54,9 @@ class InhibitorFd {
 
 class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
  public:
-  explicit SessionWatch(shell::Application& application)
-      : events_(application.bridge().events()), appName_(application.configuration().package.name),
-        cancellable_(shell::GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
+  explicit SessionWatch(shell::Shell& shell)
+      : events_(shell.bridge().events()), appName_(shell.configuration().package.name),
+        cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
 
   void start() {
     events_.watchAppRegistrations([this] { registrationsChanged(); });
@@ -93,7 +93,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
         base::logDebug("no system bus (" + errorText(error) + "): no lock or sleep signals from logind");
         return;
       }
-      watch.system_ = shell::GObjectRef<GDBusConnection>::adopt(connection);
+      watch.system_ = GObjectRef<GDBusConnection>::adopt(connection);
       connection = nullptr;
       watch.followLogind();
     });
@@ -108,14 +108,14 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
         base::logDebug("no session bus (" + errorText(error) + "): no screensaver signals");
         return;
       }
-      watch.session_ = shell::GObjectRef<GDBusConnection>::adopt(connection);
+      watch.session_ = GObjectRef<GDBusConnection>::adopt(connection);
       connection = nullptr;
       watch.followScreensavers();
     });
     if (connection) g_object_unref(connection);
   }
 
-  void subscribe(const shell::GObjectRef<GDBusConnection>& connection, const char* sender, const char* interface,
+  void subscribe(const GObjectRef<GDBusConnection>& connection, const char* sender, const char* interface,
                  const char* member, const char* path, GDBusSignalCallback callback) {
     const guint id = g_dbus_connection_signal_subscribe(connection.get(), sender, interface, member, path, nullptr,
                                                         G_DBUS_SIGNAL_FLAGS_NONE, callback, this, nullptr);
@@ -124,7 +124,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
 
   // Says in the debug log which source is not there (it is followed anyway:
   // it may start later).
-  void reportMissing(const shell::GObjectRef<GDBusConnection>& connection, const char* name, const char* what) {
+  void reportMissing(const GObjectRef<GDBusConnection>& connection, const char* name, const char* what) {
     struct Query {
       std::string name;
       std::string what;
@@ -253,7 +253,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     GUnixFDList* fds = nullptr;
     g_autoptr(GVariant) reply =
         g_dbus_connection_call_with_unix_fd_list_finish(G_DBUS_CONNECTION(source), &fds, result, &error);
-    shell::GObjectRef<GUnixFDList> fdList = shell::GObjectRef<GUnixFDList>::adopt(fds);
+    GObjectRef<GUnixFDList> fdList = GObjectRef<GUnixFDList>::adopt(fds);
     withWatch(data, [&](SessionWatch& watch) {
       watch.inhibitorPending_ = false;
       if (!reply || !fdList) {
@@ -273,12 +273,12 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     inhibitor_.close();
   }
 
-  shell::EventHub& events_;
+  bridge::EventHub& events_;
   std::string appName_;
-  shell::GObjectRef<GCancellable> cancellable_;
-  shell::GObjectRef<GDBusConnection> system_;
-  shell::GObjectRef<GDBusConnection> session_;
-  std::vector<std::pair<shell::GObjectRef<GDBusConnection>, guint>> subscriptions_;
+  GObjectRef<GCancellable> cancellable_;
+  GObjectRef<GDBusConnection> system_;
+  GObjectRef<GDBusConnection> session_;
+  std::vector<std::pair<GObjectRef<GDBusConnection>, guint>> subscriptions_;
   ScreenLock screenLock_;
   SleepGuard sleep_;
   InhibitorFd inhibitor_;
@@ -288,10 +288,10 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
 
 }  // namespace
 
-void watchDesktopSession(shell::Application& application) {
-  auto watch = std::make_shared<SessionWatch>(application);
+void watchDesktopSession(shell::Shell& shell) {
+  auto watch = std::make_shared<SessionWatch>(shell);
   watch->start();
-  application.addExitCleanup([watch] { watch->stop(); });
+  shell.addExitCleanup([watch] { watch->stop(); });
 }
 
 }  // namespace lockvale::session

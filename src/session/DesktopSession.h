@@ -8,12 +8,12 @@
 // session bus (org.freedesktop.ScreenSaver, org.gnome.ScreenSaver). A source
 // that is missing is left out with a debug log line; nothing fails.
 
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 namespace lockvale::session {
 
 // Starts following the sources; main thread, once the application runs. The
 // watch ends, releasing its inhibitor, at the orderly exit.
-void watchDesktopSession(shell::Application& application);
+void watchDesktopSession(shell::Shell& shell);
 
 }  // namespace lockvale::session

@@ -1,25 +1,25 @@
 #include "shell/Menu.h"
 
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 namespace lockvale::shell {
 namespace {
 
 struct ActivationTarget {
-  Application* application;
+  Shell* shell;
   std::string itemId;
 };
 
 void onItemActivated(GtkMenuItem*, gpointer data) {
   auto* target = static_cast<ActivationTarget*>(data);
-  Application* application = target->application;
+  Shell* shell = target->shell;
   std::string itemId = target->itemId;
-  application->loop().post([application, itemId] { application->deliverMenuActivation(itemId); });
+  shell->loop().post([shell, itemId] { shell->deliverMenuActivation(itemId); });
 }
 
 }  // namespace
 
-Result<GObjectRef<GtkWidget>> createMenu(Application& application, const std::vector<MenuItem>& items) {
+Result<GObjectRef<GtkWidget>> createMenu(Shell& shell, const std::vector<MenuItem>& items) {
   // Sinking the floating reference makes it ours.
   auto held = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
   GtkWidget* menu = held.get();
@@ -28,7 +28,7 @@ Result<GObjectRef<GtkWidget>> createMenu(Application& application, const std::ve
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(widget, item.enabled);
     g_signal_connect_data(widget, "activate", G_CALLBACK(onItemActivated),
-                          new ActivationTarget{&application, item.id},
+                          new ActivationTarget{&shell, item.id},
                           [](gpointer data, GClosure*) { delete static_cast<ActivationTarget*>(data); },
                           GConnectFlags{});
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);

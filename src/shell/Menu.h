@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::shell {
 
-class Application;
+class Shell;
 
 struct MenuItem {
   std::string id;
@@ -22,6 +22,6 @@ struct MenuItem {
 };
 
 // Builds a GtkMenu with the items in order. Main thread only.
-Result<GObjectRef<GtkWidget>> createMenu(Application& application, const std::vector<MenuItem>& items);
+Result<GObjectRef<GtkWidget>> createMenu(Shell& shell, const std::vector<MenuItem>& items);
 
 }  // namespace lockvale::shell

@@ -1,6 +1,6 @@
 #include "shell/TrayIcon.h"
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 #include "shell/indicator/TrayIdentifier.h"
 
 namespace lockvale::shell {
@@ -23,8 +23,8 @@ std::optional<RgbaImage> toTrayImage(const RgbaImageView& view) {
   return image;
 }
 
-Result<void> createTrayIcon(Application& application, TrayIconDescription description) {
-  const auto& icon = application.configuration().defaultWindowIcon;
+Result<void> createTrayIcon(Shell& shell, TrayIconDescription description) {
+  const auto& icon = shell.configuration().defaultWindowIcon;
   if (!icon) fatalStop("no default window icon for the tray icon");
 
   NativeTrayIconSpec spec;
@@ -35,11 +35,8 @@ Result<void> createTrayIcon(Application& application, TrayIconDescription descri
   Result<std::unique_ptr<NativeTrayIcon>> native = NativeTrayIcon::create(spec);
   if (!native) return native.error();
 
-  if (description.menuHandler) application.addMenuHandler(std::move(description.menuHandler));
-  if (description.eventHandler) {
-    application.addTrayEventHandler(description.identifier, std::move(description.eventHandler));
-  }
-  application.addTrayIcon(std::move(*native));
+  if (description.menuHandler) shell.addMenuHandler(std::move(description.menuHandler));
+  shell.addTrayIcon(std::move(*native));
   return success();
 }
 

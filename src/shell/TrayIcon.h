@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/Result.h"
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 namespace lockvale::shell {
 
@@ -17,7 +17,6 @@ struct TrayIconDescription {
   GtkWidget* menu = nullptr;
   std::string tooltip;     // kept with the icon; the Linux indicator shows none
   MenuHandler menuHandler;
-  TrayEventHandler eventHandler;
 };
 
 // Starts a description; takes the next tray identifier.
@@ -30,6 +29,6 @@ std::optional<RgbaImage> toTrayImage(const RgbaImageView& view);
 // Builds the icon on the main thread with the application's default window
 // icon (fatal stop when there is none), then registers the menu handler, the
 // pointer-event handler and the icon with the application.
-Result<void> createTrayIcon(Application& application, TrayIconDescription description);
+Result<void> createTrayIcon(Shell& shell, TrayIconDescription description);
 
 }  // namespace lockvale::shell

@@ -4,10 +4,10 @@
 #include <gdk/gdkwayland.h>
 #endif
 
-#include "shell/Application.h"
-#include "shell/MainThread.h"
+#include "shell/Shell.h"
+#include "base/MainThread.h"
 #include "shell/WindowCentring.h"
-#include "shell/bridge/WindowEventMessage.h"
+#include "shell/WindowEventMessage.h"
 
 namespace lockvale::shell {
 
@@ -66,7 +66,7 @@ bool isMinimised(GtkWindow* window) {
 // time, after the GTK handler that noticed them has returned.
 void postEvent(Window& window, WindowEvent event) {
   std::weak_ptr<Window> weak = window.weak_from_this();
-  window.application().loop().post([weak, event]() mutable {
+  window.shell().loop().post([weak, event]() mutable {
     if (auto strong = weak.lock()) strong->deliver(event);
   });
 }
@@ -163,7 +163,7 @@ void deleteWeakWindow(gpointer data, GClosure*) { delete static_cast<std::weak_p
 
 void onDestroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<Window*>(data);
-  window->application().windowDestroyed(*window);
+  window->shell().windowDestroyed(*window);
 }
 
 // The shell's own handler: every window event goes to the pages listening
@@ -172,7 +172,7 @@ void onDestroy(GtkWidget*, gpointer data) {
 void offerToPages(Window& window, WindowEvent& event) {
   std::optional<PageEvent> message = pageEventFor(event);
   if (!message) return;
-  EventHub& events = window.application().bridge().events();
+  bridge::EventHub& events = window.shell().bridge().events();
   if (auto* close = std::get_if<CloseRequested>(&event); close && events.hasListener(message->name, window.label())) {
     close->veto();
   }
@@ -181,8 +181,8 @@ void offerToPages(Window& window, WindowEvent& event) {
 
 }  // namespace
 
-Window::Window(Application& application, std::string label, GObjectRef<GtkWindow> gtkWindow)
-    : application_(application), label_(std::move(label)), gtkWindow_(std::move(gtkWindow)) {}
+Window::Window(Shell& shell, std::string label, GObjectRef<GtkWindow> gtkWindow)
+    : shell_(shell), label_(std::move(label)), gtkWindow_(std::move(gtkWindow)) {}
 
 void Window::carryOut(std::function<void(Window&)> operation) {
   if (onMainThread()) {
@@ -190,13 +190,13 @@ void Window::carryOut(std::function<void(Window&)> operation) {
     return;
   }
   auto self = shared_from_this();
-  application_.loop().post([self, operation = std::move(operation)] { operation(*self); });
+  shell_.loop().post([self, operation = std::move(operation)] { operation(*self); });
 }
 
 Result<void> Window::show() {
   carryOut([](Window& window) {
     auto self = window.shared_from_this();
-    window.application_.loop().post([self] {
+    window.shell_.loop().post([self] {
       GtkWindow* gtkWindow = self->gtkWindow();
       // GTK remembers a window hidden while minimised as minimised and would
       // map it so again; a hidden window comes back on the screen. A visible
@@ -211,7 +211,7 @@ Result<void> Window::show() {
 Result<void> Window::hide() {
   carryOut([](Window& window) {
     auto self = window.shared_from_this();
-    window.application_.loop().post([self] { gtk_widget_hide(GTK_WIDGET(self->gtkWindow())); });
+    window.shell_.loop().post([self] { gtk_widget_hide(GTK_WIDGET(self->gtkWindow())); });
   });
   return success();
 }
@@ -222,7 +222,7 @@ Result<void> Window::focus() {
     // left alone.
     if (!gtk_widget_get_visible(GTK_WIDGET(window.gtkWindow())) || isMinimised(window.gtkWindow())) return;
     auto self = window.shared_from_this();
-    window.application_.loop().post([self] { gtk_window_present_with_time(self->gtkWindow(), GDK_CURRENT_TIME); });
+    window.shell_.loop().post([self] { gtk_window_present_with_time(self->gtkWindow(), GDK_CURRENT_TIME); });
   });
   return success();
 }
@@ -242,22 +242,21 @@ int Window::onEvent(WindowEventHandler handler) {
 void Window::deliver(WindowEvent& event) {
   const auto handlers = handlers_;
   for (const auto& [id, handler] : handlers) handler(event);
-  application_.notify(RunNotice::WindowEvent);
   if (auto* close = std::get_if<CloseRequested>(&event); close && !close->vetoed) {
     gtk_widget_destroy(GTK_WIDGET(gtkWindow()));
   }
 }
 
-Result<WindowHandle> createWindow(Application& application, const WindowDescription& description) {
-  if (application.window(description.label)) {
+Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& description) {
+  if (shell.window(description.label)) {
     return Error{"a window with the label `" + description.label + "` already exists"};
   }
 
-  auto gtkWindow = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(application.gtkApplication())));
+  auto gtkWindow = GObjectRef<GtkWindow>::retain(GTK_WINDOW(gtk_application_window_new(shell.gtkApplication())));
   GtkWindow* raw = gtkWindow.get();
-  auto window = std::make_shared<Window>(application, description.label, gtkWindow);
+  auto window = std::make_shared<Window>(shell, description.label, gtkWindow);
 
-  if (const auto& icon = application.configuration().defaultWindowIcon) {
+  if (const auto& icon = shell.configuration().defaultWindowIcon) {
     auto pixbuf = pixbufFromImage(*icon);
     gtk_window_set_icon(raw, pixbuf.get());
   }
@@ -288,7 +287,7 @@ Result<WindowHandle> createWindow(Application& application, const WindowDescript
     window->attachWebView(*view);
   }
 
-  Result<void> registered = application.registerWindow(window);
+  Result<void> registered = shell.registerWindow(window);
   if (!registered) {
     gtk_widget_destroy(GTK_WIDGET(raw));
     return registered.error();

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "base/Result.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 #include "shell/WindowEvent.h"
 
 namespace lockvale::shell {
@@ -23,7 +23,7 @@ struct RgbaImageView;
 // the program image, are wrapped, not copied.
 GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image);
 
-class Application;
+class Shell;
 
 struct LogicalPosition {
   int x = 0;
@@ -47,10 +47,10 @@ using WindowEventHandler = std::function<void(WindowEvent&)>;
 
 class Window : public std::enable_shared_from_this<Window> {
  public:
-  Window(Application& application, std::string label, GObjectRef<GtkWindow> gtkWindow);
+  Window(Shell& shell, std::string label, GObjectRef<GtkWindow> gtkWindow);
 
   const std::string& label() const { return label_; }
-  Application& application() const { return application_; }
+  Shell& shell() const { return shell_; }
   GtkWindow* gtkWindow() const { return gtkWindow_.get(); }
   WebKitWebView* webView() const { return webView_.get(); }
 
@@ -73,7 +73,7 @@ class Window : public std::enable_shared_from_this<Window> {
  private:
   void carryOut(std::function<void(Window&)> operation);
 
-  Application& application_;
+  Shell& shell_;
   std::string label_;
   GObjectRef<GtkWindow> gtkWindow_;
   // Held with a reference of its own so that it stays valid even if the
@@ -89,7 +89,7 @@ using WindowHandle = std::shared_ptr<Window>;
 
 // Builds, registers and shows a window with its web view. Refuses a label that
 // is already registered. Main thread only.
-Result<WindowHandle> createWindow(Application& application, const WindowDescription& description);
+Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& description);
 
 // Whether the desktop's GTK theme is a dark one.
 bool prefersDarkTheme();

@@ -8,15 +8,15 @@
 #include <string>
 #include <utility>
 
-#include "webview/Environment.h"
+#include "base/Environment.h"
 
 namespace lockvale::testsupport {
 
 // Variables not in the table are unset; an empty `userDatabaseHome` means the
 // user database does not know the user's home.
-inline webview::Environment fakeEnvironment(std::map<std::string, std::string> variables,
+inline Environment fakeEnvironment(std::map<std::string, std::string> variables,
                                             std::string userDatabaseHome = "") {
-  webview::Environment environment;
+  Environment environment;
   environment.variable = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
     const auto found = variables.find(name);
     if (found == variables.end()) return std::nullopt;

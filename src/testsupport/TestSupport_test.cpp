@@ -67,7 +67,7 @@ TEST(ScopedVariable, PutsBackTheValueOrTheAbsenceItFound) {
 }
 
 TEST(FakeEnvironment, AnswersFromItsTableOnly) {
-  const webview::Environment environment = fakeEnvironment({{"HOME", "/home/u"}, {"EMPTY", ""}}, "/db/home");
+  const Environment environment = fakeEnvironment({{"HOME", "/home/u"}, {"EMPTY", ""}}, "/db/home");
   EXPECT_EQ(environment.variable("HOME"), "/home/u");
   EXPECT_EQ(environment.variable("EMPTY"), "");
   EXPECT_EQ(environment.variable("PATH"), std::nullopt);

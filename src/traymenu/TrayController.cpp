@@ -6,39 +6,34 @@
 
 namespace lockvale::traymenu {
 
-void showMainWindow(shell::Application& application) {
-  shell::WindowHandle window = application.window(kMainWindowLabel);
+void showMainWindow(shell::Shell& shell) {
+  shell::WindowHandle window = shell.window(kMainWindowLabel);
   if (!window) return;
   (void)window->show();
   (void)window->focus();
 }
 
-void onMenuActivated(shell::Application& application, const std::string& itemId) {
+void onMenuActivated(shell::Shell& shell, const std::string& itemId) {
   if (itemId == kShowItemId) {
-    showMainWindow(application);
+    showMainWindow(shell);
   } else if (itemId == kQuitItemId) {
-    application.requestExit();
+    shell.requestExit();
   }
 }
 
-void onTrayIconEvent(shell::Application& application, const shell::TrayEvent& event) {
-  if (event.kind == shell::TrayEvent::Kind::DoubleClick) showMainWindow(application);
-}
-
-Result<void> createTray(shell::Application& application) {
+Result<void> createTray(shell::Shell& shell) {
   const std::vector<shell::MenuItem> items = {
       {kShowItemId, kShowItemText, true},
       {kQuitItemId, kQuitItemText, true},
   };
-  Result<shell::GObjectRef<GtkWidget>> menu = shell::createMenu(application, items);
+  Result<GObjectRef<GtkWidget>> menu = shell::createMenu(shell, items);
   if (!menu) return menu.error();
 
   shell::TrayIconDescription description = shell::startTrayIconDescription();
   description.menu = menu->get();
   description.tooltip = kTooltip;
   description.menuHandler = onMenuActivated;
-  description.eventHandler = onTrayIconEvent;
-  return shell::createTrayIcon(application, std::move(description));
+  return shell::createTrayIcon(shell, std::move(description));
 }
 
 }  // namespace lockvale::traymenu

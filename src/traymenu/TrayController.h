@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/Result.h"
-#include "shell/Application.h"
+#include "shell/Shell.h"
 
 namespace lockvale::traymenu {
 
@@ -16,18 +16,14 @@ inline constexpr const char* kQuitItemText = "Quit";
 inline constexpr const char* kTooltip = "Lockvale";
 
 // Builds the menu and the tray icon and registers the handlers. Main thread,
-// once, from the setup step, after the main window exists.
-Result<void> createTray(shell::Application& application);
+// once, after the main window exists.
+Result<void> createTray(shell::Shell& shell);
 
 // Application-wide: called for every menu activation, decides by id alone.
-void onMenuActivated(shell::Application& application, const std::string& itemId);
-
-// Pointer events on the icon: a double-click shows the window. The Linux
-// indicator reports none, so this is never called there.
-void onTrayIconEvent(shell::Application& application, const shell::TrayEvent& event);
+void onMenuActivated(shell::Shell& shell, const std::string& itemId);
 
 // Shows the window `main` and focuses it; errors are dropped and a missing
 // window is ignored.
-void showMainWindow(shell::Application& application);
+void showMainWindow(shell::Shell& shell);
 
 }  // namespace lockvale::traymenu

@@ -1,6 +1,6 @@
 #include "webview/AutomationIdentity.h"
 
-#include "app/BuildSettings.h"
+#include "base/BuildSettings.h"
 #include "webview/WebContextRegistry.h"
 
 namespace lockvale::webview {

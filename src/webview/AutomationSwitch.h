@@ -1,7 +1,7 @@
 #pragma once
 // The environment switch that lets a WebDriver client drive the web view.
 
-#include "webview/Environment.h"
+#include "base/Environment.h"
 
 namespace lockvale::webview {
 

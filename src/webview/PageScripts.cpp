@@ -7,10 +7,10 @@ std::string wrapPluginScript(const std::string& source) {
 }
 
 std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
-                                           const std::vector<PageScript>& pluginScripts) {
+                                           const std::vector<PageScript>& pageScripts) {
   std::vector<PageScript> ordered = bridgeScripts;
-  ordered.reserve(bridgeScripts.size() + pluginScripts.size());
-  for (const PageScript& script : pluginScripts) {
+  ordered.reserve(bridgeScripts.size() + pageScripts.size());
+  for (const PageScript& script : pageScripts) {
     PageScript wrapped = script;
     wrapped.source = wrapPluginScript(script.source);
     ordered.push_back(std::move(wrapped));

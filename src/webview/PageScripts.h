@@ -24,6 +24,6 @@ std::string wrapPluginScript(const std::string& source);
 
 // Bridge scripts first, as they are; then the plugin scripts, wrapped.
 std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
-                                            const std::vector<PageScript>& pluginScripts);
+                                            const std::vector<PageScript>& pageScripts);
 
 }  // namespace lockvale::webview

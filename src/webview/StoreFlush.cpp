@@ -39,15 +39,16 @@ void spinUntil(Clock::time_point deadline, Done done) {
 
 void onAnswered(GObject* view, GAsyncResult* result, gpointer pending) {
   g_autoptr(GError) error = nullptr;
-  g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
-      WEBKIT_WEB_VIEW(view), result, &error);
+  // The value is released at once: only the end of the call matters.
+  GObjectRef<JSCValue>::adopt(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
   // An error (no page, a page that went away) still ends the wait for it.
   --*static_cast<int*>(pending);
 }
 
 }  // namespace
 
-void flushWebStores(const std::vector<shell::GObjectRef<WebKitWebView>>& views) {
+void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
   if (views.empty()) return;
   // Static: a page that answers after the time limit must still find it.
   static int pending = 0;

@@ -6,12 +6,12 @@
 
 #include <vector>
 
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::webview {
 
 // Main thread only; spins the default main context while it waits, never
 // longer than a few seconds even when a page does not answer.
-void flushWebStores(const std::vector<shell::GObjectRef<WebKitWebView>>& views);
+void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views);
 
 }  // namespace lockvale::webview

@@ -20,10 +20,10 @@ constexpr double kNetworkStrictThreshold = 0.9;
 
 // Base data and base cache directory are the directory itself: the engine
 // lays out local storage, IndexedDB, caches and the rest below it.
-shell::GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
-  auto manager = shell::GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
+  auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", directory.c_str(), "base-cache-directory", directory.c_str(), NULL));
-  auto context = shell::GObjectRef<WebKitWebContext>::adopt(
+  auto context = GObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(manager.get()));
   // Setting the cookie store starts the network process. After the context,
   // not before: started earlier it competes for the processor with the
@@ -58,10 +58,10 @@ void limitNetworkProcessMemory() {
   (void)once;
 }
 
-shell::GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& directory) {
+GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& directory) {
   limitNetworkProcessMemory();
   if (directory) return contextWithDataDirectory(*directory);
-  return shell::GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
+  return GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new());
 }
 
 // Web processes run confined (bubblewrap), so that a page that breaks the
@@ -127,11 +127,11 @@ void WebContextRegistry::addView(WebKitWebView* view) {
   });
 }
 
-std::vector<shell::GObjectRef<WebKitWebView>> WebContextRegistry::liveViews() {
+std::vector<GObjectRef<WebKitWebView>> WebContextRegistry::liveViews() {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::vector<shell::GObjectRef<WebKitWebView>> alive;
+  std::vector<GObjectRef<WebKitWebView>> alive;
   for (const auto& reference : views_) {
-    auto view = shell::GObjectRef<WebKitWebView>::adopt(
+    auto view = GObjectRef<WebKitWebView>::adopt(
         static_cast<WebKitWebView*>(g_weak_ref_get(reference.get())));
     if (view) alive.push_back(std::move(view));
   }

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 
 namespace lockvale::webview {
 
 struct WebContextEntry {
-  shell::GObjectRef<WebKitWebContext> context;
+  GObjectRef<WebKitWebContext> context;
   std::vector<std::string> users;          // labels of the views on this context
   std::set<std::string> registeredSchemes;  // custom schemes already on the context
   bool allowsAutomation = false;
@@ -52,7 +52,7 @@ class WebContextRegistry {
   // Remembers `view` weakly among the views of the process.
   void addView(WebKitWebView* view);
   // The views created so far that are still alive.
-  std::vector<shell::GObjectRef<WebKitWebView>> liveViews();
+  std::vector<GObjectRef<WebKitWebView>> liveViews();
 
   // Drops every entry and its context reference.
   void clear();

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "webview/Environment.h"
+#include "base/Environment.h"
 
 namespace lockvale::webview {
 

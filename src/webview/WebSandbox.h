@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/UnixSocketPath.h"
+
 namespace lockvale::webview {
 
 // The confined web process reaches the session and accessibility buses only
 // through xdg-dbus-proxy, whose sockets the engine creates as
 // RUNTIME_DIR/webkitgtk/a11y-proxy-XXXXXX (and bus-proxy-XXXXXX). A socket
-// path longer than sun_path (108 bytes with its NUL) is cut short by the
-// kernel, the proxy cannot listen and the engine aborts the whole program.
-inline constexpr std::size_t kUnixSocketPathMax = 107;
+// path longer than kUnixSocketPathMax is cut short by the kernel, the proxy
+// cannot listen and the engine aborts the whole program.
 inline constexpr std::string_view kLongestProxySocketName = "/webkitgtk/a11y-proxy-XXXXXX";
 
 struct WebSandboxChoice {

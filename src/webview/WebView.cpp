@@ -11,9 +11,9 @@
 
 #include <optional>
 
-#include "shell/bridge/CommandBridge.h"
+#include "bridge/CommandBridge.h"
 #include "webview/AutomationSwitch.h"
-#include "webview/Environment.h"
+#include "base/Environment.h"
 #include "base/PrivateDirectory.h"
 #include "webview/SoftwarePainting.h"
 #include "webview/StoreFlush.h"
@@ -51,14 +51,14 @@ Result<WebContextEntry*> acquireContext(const std::string& applicationIdentifier
 // Its own content manager, so no script leaks into another view; driven by
 // automation when its context allows it; media may play with sound.
 // Created sunk so the reference is ours until a container takes its own.
-shell::GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
+GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
   g_autoptr(WebKitUserContentManager) contentManager = webkit_user_content_manager_new();
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
   GObject* view = G_OBJECT(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context.get(), "user-content-manager", contentManager,
       "is-controlled-by-automation", gboolean(entry.allowsAutomation), "website-policies", policies, NULL));
-  return shell::GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+  return GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
 }
 
 // --- Settings ----------------------------------------------------------------
@@ -194,7 +194,7 @@ class PatternList {
 
 void addPageScripts(WebKitWebView* view, const WebViewRequest& request) {
   WebKitUserContentManager* contentManager = webkit_web_view_get_user_content_manager(view);
-  for (const PageScript& page : orderedPageScripts(request.bridgeScripts, request.pluginScripts)) {
+  for (const PageScript& page : orderedPageScripts(request.bridgeScripts, request.pageScripts)) {
     PatternList allow(page.allowList);
     PatternList block(page.blockList);
     g_autoptr(WebKitUserScript) script =
@@ -231,9 +231,9 @@ void registerScheme(WebContextEntry& entry, const char* scheme, WebKitURISchemeR
 // With a bridge, the command scheme answers its requests and admits pages of
 // other origins (cross-origin requests); without, it answers nothing. The
 // asset scheme serves nothing.
-void registerCustomSchemes(WebContextEntry& entry, shell::CommandBridge* bridge) {
+void registerCustomSchemes(WebContextEntry& entry, bridge::CommandBridge* bridge) {
   if (bridge) {
-    registerScheme(entry, kBridgeScheme, shell::CommandBridge::onSchemeRequest, bridge, true);
+    registerScheme(entry, kBridgeScheme, bridge::CommandBridge::onSchemeRequest, bridge, true);
   } else {
     registerScheme(entry, kBridgeScheme, answerNotServed, nullptr, false);
   }
@@ -253,11 +253,11 @@ WebKitWebContext* startWebContext(const std::string& applicationIdentifier, cons
   return context;
 }
 
-Result<shell::GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request) {
+Result<GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request) {
   Result<WebContextEntry*> entry = acquireContext(request.applicationIdentifier, request.label);
   if (!entry) return entry.error();
 
-  shell::GObjectRef<WebKitWebView> view = newWebView(**entry);
+  GObjectRef<WebKitWebView> view = newWebView(**entry);
   WebContextRegistry::instance().offerMainView(**entry, view.get());
   WebContextRegistry::instance().addView(view.get());
 
@@ -276,7 +276,7 @@ void placeWebView(GtkContainer* container, WebKitWebView* view) {
 }
 
 Result<WebKitWebView*> createWebView(GtkContainer* container, const WebViewRequest& request) {
-  Result<shell::GObjectRef<WebKitWebView>> view = startWebView(request);
+  Result<GObjectRef<WebKitWebView>> view = startWebView(request);
   if (!view) return view.error();
   placeWebView(container, view->get());
   return view->get();

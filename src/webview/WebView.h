@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "shell/GObjectRef.h"
-#include "shell/bridge/BridgeScript.h"
+#include "base/GObjectRef.h"
+#include "bridge/BridgeScript.h"
 #include "url/Url.h"
 #include "webview/NavigationDecision.h"
 #include "webview/FileDropInterception.h"
 #include "webview/PageScripts.h"
 
-namespace lockvale::shell {
+namespace lockvale::bridge {
 class CommandBridge;
 }
 
@@ -49,13 +49,13 @@ struct WebViewRequest {
   std::vector<PageScript> bridgeScripts;  // the command bridge's scripts
   // Answers the view's command requests; none: the bridge's channels are
   // not opened (the scheme then answers nothing).
-  shell::CommandBridge* bridge = nullptr;
-  std::vector<PageScript> pluginScripts;  // injected wrapped in a function scope
+  bridge::CommandBridge* bridge = nullptr;
+  std::vector<PageScript> pageScripts;  // injected wrapped in a function scope
 };
 
 // The command bridge's channel scheme and the shell's asset scheme.
-using shell::kAssetScheme;
-using shell::kBridgeScheme;
+using bridge::kAssetScheme;
+using bridge::kBridgeScheme;
 
 // Starts the engine for a view that is yet to be built: the context of the
 // web data directory (whose network process then starts) and the lookup of
@@ -69,7 +69,7 @@ WebKitWebContext* startWebContext(const std::string& applicationIdentifier, cons
 // web process and the connection get going while the window is still being
 // built. Fails when the web data directory cannot be created. Main thread
 // only, after GTK is initialised.
-Result<shell::GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request);
+Result<GObjectRef<WebKitWebView>> startWebView(const WebViewRequest& request);
 
 // Puts a started view into `container` (it fills it), shows it and gives it
 // keyboard focus.

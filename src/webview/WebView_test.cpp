@@ -226,7 +226,7 @@ TEST_F(WebViewTest, PageScriptsRunInOrderAtDocumentStartInTheTopFrameOnly) {
       "<iframe srcdoc=\"<p>frame</p>\"></iframe>");
   WebViewRequest r = request(page);
   r.bridgeScripts = {{"window.lvOrder = ['bridge'];"}};
-  r.pluginScripts = {{"var pluginLocal = 1; window.lvOrder.push('A');"},
+  r.pageScripts = {{"var pluginLocal = 1; window.lvOrder.push('A');"},
                      {"window.lvOrder.push('B');"}};
   WebKitWebView* view = create(window_, r);
   ASSERT_NE(view, nullptr);
@@ -295,7 +295,7 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
 // started outside any window and placed into it later, without a reload.
 TEST_F(WebViewTest, StartedViewLoadsBeforeItIsPlacedAndKeepsItsPage) {
   std::string page = dataUrl("<p>early</p>");
-  Result<shell::GObjectRef<WebKitWebView>> started = startWebView(request(page));
+  Result<GObjectRef<WebKitWebView>> started = startWebView(request(page));
   ASSERT_TRUE(started) << started.error().text;
   WebKitWebView* view = started->get();
   EXPECT_EQ(gtk_widget_get_parent(GTK_WIDGET(view)), nullptr);
@@ -329,7 +329,7 @@ TEST_F(WebViewTest, ContextStartFailsQuietlyAndTheViewReportsTheError) {
   setenv("XDG_DATA_HOME", blocker.c_str(), 1);
 
   WebKitWebContext* early = startWebContext("test.lockvale." + testName(), "main", "");
-  Result<shell::GObjectRef<WebKitWebView>> view = startWebView(request("about:blank"));
+  Result<GObjectRef<WebKitWebView>> view = startWebView(request("about:blank"));
   setenv("XDG_DATA_HOME", saved.c_str(), 1);
 
   EXPECT_EQ(early, nullptr);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/FatalStop.h"
+#include "base/FatalStop.h"
 
 namespace lockvale::shell {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "base/Result.h"
-#include "shell/GObjectRef.h"
+#include "base/GObjectRef.h"
 #include "shell/indicator/IconLocation.h"
 #include "shell/indicator/IndicatorLibrary.h"
 #include "shell/indicator/RgbaImage.h"

@@ -1,0 +1,37 @@
+#pragma once
+// The text a page script sends over either bridge channel, and the text the
+// page gets back. Pages are untrusted: every malformed request becomes an
+// Error, never an exception or a crash.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/Result.h"
+
+namespace lockvale::bridge {
+
+// Largest request text accepted; more is refused before parsing.
+inline constexpr std::size_t kMaxEnvelopeBytes = 16 * 1024 * 1024;
+// Deepest nesting of arrays and objects accepted, the request object itself
+// counting as the first level. Handlers copy and print
+// arguments recursively; a bound keeps that off the end of the stack.
+inline constexpr std::size_t kMaxEnvelopeDepth = 128;
+
+// {"key": run key, "cmd": command key, "args": object, absent = {}}.
+// Other members are ignored.
+struct Envelope {
+  std::string key;
+  std::string command;
+  nlohmann::json args;
+};
+
+Result<Envelope> decodeEnvelope(std::string_view text);
+
+// {"ok":true,"value":VALUE} or {"ok":false,"error":TEXT}. Invalid UTF-8 in
+// any string is replaced with U+FFFD rather than thrown over.
+std::string encodeReply(const Result<nlohmann::json>& reply);
+
+}  // namespace lockvale::bridge

@@ -1,0 +1,32 @@
+#pragma once
+// An image handed to a page: straight RGBA pixels kept in the resource table.
+// Menus and tray icons read it by resource id.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <vector>
+
+#include "base/Result.h"
+#include "base/GObjectRef.h"
+#include "bridge/ResourceTable.h"
+#include "shell/indicator/RgbaImage.h"
+
+namespace lockvale::shell {
+class Shell;
+}  // namespace lockvale::shell
+
+namespace lockvale::commands {
+
+
+struct ImageResource : bridge::Resource {
+  explicit ImageResource(shell::RgbaImage pixels) : image(std::move(pixels)) {}
+  shell::RgbaImage image;
+};
+
+// The open image with that resource id, or the error a command answers with.
+Result<const shell::RgbaImage*> imageById(shell::Shell& shell, long long rid);
+
+// A pixbuf over a copy of the pixels, for GTK widgets.
+GObjectRef<GdkPixbuf> pixbufOf(const shell::RgbaImage& image);
+
+}  // namespace lockvale::commands

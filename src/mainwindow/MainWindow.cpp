@@ -1,0 +1,163 @@
+#include "mainwindow/MainWindow.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "opener/DesktopHandOff.h"
+#include "opener/OpenerLinkScript.h"
+#include "base/FatalStop.h"
+#include "base/Environment.h"
+#include "webview/DragRegionScript.h"
+#include "webview/WebView.h"
+#include "mainwindow/DesktopHookScript.h"
+#include "mainwindow/HiddenMemoryRelease.h"
+#include "mainwindow/HiddenReleasePlan.h"
+#include "mainwindow/NavigationPolicy.h"
+#include "mainwindow/ReloadNotice.h"
+#include "mainwindow/VaultReconnect.h"
+#include "mainwindow/WebProcessRecovery.h"
+
+namespace lockvale::mainwindow {
+namespace {
+
+void restorePage(WebKitWebView* view, const std::string& address) {
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
+// Bringing the vault page back after its web process died.
+struct Recovery {
+  explicit Recovery(const MainWindowSettings& settings)
+      : plan(settings.vaultHost, settings.vaultUrl),
+        // The notice is a member: its callback cannot outlive `this`.
+        notice([this](GtkWidget* content) {
+          if (WEBKIT_IS_WEB_VIEW(content)) restorePage(WEBKIT_WEB_VIEW(content), plan.pageToRestore());
+        }) {}
+  Recovery(const Recovery&) = delete;
+  Recovery& operator=(const Recovery&) = delete;
+
+  WebProcessRecovery plan;
+  ReloadNotice notice;
+};
+
+void onProcessTerminated(Recovery& recovery, WebKitWebView* view) {
+  RecoveryStep step = recovery.plan.processTerminated(std::chrono::steady_clock::now());
+  if (step.action == RecoveryStep::Action::Reload) {
+    restorePage(view, step.address);
+  } else {
+    recovery.notice.show();
+  }
+}
+
+// After every finished load the hook script routes external link clicks and
+// window.open calls back through the navigation policy.
+void onPageLoad(Recovery& recovery, WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
+  if (event == webview::PageLoadEvent::Started) recovery.plan.pageCommitted(address);
+  if (event == webview::PageLoadEvent::Finished) evaluateDesktopHookScript(view);
+}
+
+// File drags on the view become the main window's drag events, which the
+// shell also offers to listening pages. The window is looked up when the
+// event is delivered, so a drag reported while it is built or after it is
+// gone reaches nobody.
+webview::DragDropReport reportToMainWindow(shell::Shell& shell) {
+  return [&shell](const shell::DragDrop& drag) {
+    shell.loop().post([&shell, drag] {
+      if (shell::WindowHandle window = shell.window(kMainWindowLabel)) {
+        shell::WindowEvent event = drag;
+        window->deliver(event);
+      }
+    });
+  };
+}
+
+webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery) {
+  auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
+  webview::WebViewHandlers handlers;
+  handlers.navigation = [policy](const url::Url& destination, bool userGesture) {
+    return policy->decide(destination, userGesture);
+  };
+  handlers.userInput = [policy] { policy->userInputArrived(); };
+  handlers.pageLoad = [recovery](WebKitWebView* view, const url::Url& address, webview::PageLoadEvent event) {
+    onPageLoad(*recovery, view, address, event);
+  };
+  handlers.processTerminated = [recovery](WebKitWebView* view) { onProcessTerminated(*recovery, view); };
+  return handlers;
+}
+
+// External links and window.open go to the desktop; presses on drag regions
+// move the window.
+std::vector<webview::PageScript> windowPageScripts() {
+  return {webview::PageScript{opener::openerLinkScript()},
+          webview::PageScript{std::string(webview::dragRegionScript())}};
+}
+
+// A close request is vetoed and the window hidden: the vault page keeps
+// running. The handler keeps its own handle: the window lives as long as the
+// process, so it never has to be looked up again.
+void hideOnClose(const shell::WindowHandle& window) {
+  window->onEvent([held = window](shell::WindowEvent& event) {
+    auto* close = std::get_if<shell::CloseRequested>(&event);
+    if (!close) return;
+    close->veto();
+    (void)held->hide();
+  });
+}
+
+}  // namespace
+
+struct StartedMainView {
+  std::shared_ptr<Recovery> recovery;
+  Result<GObjectRef<WebKitWebView>> view;
+};
+
+std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings) {
+  Result<url::Url> address = url::parse(settings.vaultUrl);
+  if (!address) return nullptr;
+
+  webview::WebViewRequest request;
+  request.label = kMainWindowLabel;
+  request.address = address->href();
+  request.applicationIdentifier = settings.applicationIdentifier;
+  auto recovery = std::make_shared<Recovery>(settings);
+  request.handlers = makeHandlers(settings, recovery);
+  request.handlers.dragDrop = reportToMainWindow(shell);
+  request.pageScripts = windowPageScripts();
+  request.bridge = &shell.bridge();
+  for (const bridge::BridgePageScript& script : shell.bridge().pageScripts()) {
+    request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
+  }
+  auto started = std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
+  if (started->view) {
+    attachVaultReconnect(started->view->get(), settings.vaultHost);
+    attachHiddenMemoryRelease(started->view->get(), hiddenReleaseDelay(processEnvironment()));
+  }
+  return started;
+}
+
+Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, const MainWindowSettings& settings,
+                                             std::shared_ptr<StartedMainView> started) {
+  Result<url::Url> address = url::parse(settings.vaultUrl);
+  if (!address) fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
+  if (!started->view) return started->view.error();
+
+  shell::WindowDescription description;
+  description.label = kMainWindowLabel;
+  description.title = kMainWindowTitle;
+  description.innerWidth = kMainWindowWidth;
+  description.innerHeight = kMainWindowHeight;
+  description.resizable = true;
+  description.centred = true;
+  description.createWebView = [started](GtkContainer* container) -> Result<WebKitWebView*> {
+    WebKitWebView* view = started->view->get();
+    webview::placeWebView(started->recovery->notice.install(container), view);
+    return view;
+  };
+  Result<shell::WindowHandle> window = shell::createWindow(shell, description);
+  if (window) hideOnClose(*window);
+  return window;
+}
+
+}  // namespace lockvale::mainwindow
