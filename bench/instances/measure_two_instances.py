@@ -1,5 +1,5 @@
-"""A measurement, not part of the suite (run it by name: tests/e2e/run.sh out/e2e
-measure_two_instances.py -s). Two starts on one data directory: the first writes a cookie
+"""A measurement, not a test: bench/instances/run.sh [BUILD_DIR]. It runs in the end-to-end
+test world with the suite's fixtures. Two starts on one data directory: the first writes a cookie
 with an expiry date and a localStorage item while a second start is made (it hands over
 to the first and ends); after the first Quits, the second starts in turn and writes its
 own; one restart then reads back everything written in every round so far. Prints what
