@@ -1,7 +1,7 @@
 // Presses on page elements that carry the drag-region attribute become window
 // commands: a single press asks to start dragging the window, a double press
-// to toggle its maximised state. Runs as a plugin page script, inside its own
-// function scope, after the command bridge's scripts.
+// to toggle its maximised state. Runs as one of the main window's page
+// scripts, inside its own function scope, after the command bridge's scripts.
 "use strict";
 
 const ATTRIBUTE = "data-lockvale-drag-region";

@@ -2,7 +2,7 @@
 
 namespace lockvale::webview {
 
-std::string wrapPluginScript(const std::string& source) {
+std::string wrapInOwnScope(const std::string& source) {
   return "(function () { " + source + " })();";
 }
 
@@ -12,7 +12,7 @@ std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridge
   ordered.reserve(bridgeScripts.size() + pageScripts.size());
   for (const PageScript& script : pageScripts) {
     PageScript wrapped = script;
-    wrapped.source = wrapPluginScript(script.source);
+    wrapped.source = wrapInOwnScope(script.source);
     ordered.push_back(std::move(wrapped));
   }
   return ordered;

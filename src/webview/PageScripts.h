@@ -18,11 +18,12 @@ struct PageScript {
   std::string world = {};
 };
 
-// A plugin's script runs inside its own function scope so that its top-level
-// names do not leak into the page's global scope or clash with another's.
-std::string wrapPluginScript(const std::string& source);
+// The program's own page scripts run inside a function scope each, so that
+// their top-level names do not leak into the page's global scope or clash
+// with another's.
+std::string wrapInOwnScope(const std::string& source);
 
-// Bridge scripts first, as they are; then the plugin scripts, wrapped.
+// Bridge scripts first, as they are; then the other page scripts, wrapped.
 std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
                                             const std::vector<PageScript>& pageScripts);
 

@@ -11,12 +11,12 @@ std::vector<std::string> sources(const std::vector<PageScript>& scripts) {
   return texts;
 }
 
-TEST(PageScripts, PluginScriptRunsInItsOwnFunctionScope) {
-  EXPECT_EQ(wrapPluginScript("var x = 1;"), "(function () { var x = 1; })();");
-  EXPECT_EQ(wrapPluginScript(""), "(function () {  })();");
+TEST(PageScripts, APageScriptRunsInItsOwnFunctionScope) {
+  EXPECT_EQ(wrapInOwnScope("var x = 1;"), "(function () { var x = 1; })();");
+  EXPECT_EQ(wrapInOwnScope(""), "(function () {  })();");
 }
 
-TEST(PageScripts, BridgeScriptsComeFirstUnwrappedThenPluginsInOrder) {
+TEST(PageScripts, BridgeScriptsComeFirstUnwrappedThenTheOthersInOrder) {
   std::vector<std::string> ordered =
       sources(orderedPageScripts({{"bridge1"}, {"bridge2"}}, {{"pluginA"}, {"pluginB"}}));
   EXPECT_EQ(ordered, (std::vector<std::string>{"bridge1", "bridge2",
@@ -40,7 +40,7 @@ TEST(PageScripts, DocumentPatternsAndWorldStayWithTheirScript) {
   EXPECT_TRUE(ordered[1].allowList.empty());
   EXPECT_EQ(ordered[1].blockList, plugin.blockList);
   EXPECT_EQ(ordered[0].world, "bridge-world");
-  EXPECT_TRUE(ordered[1].world.empty()) << "plugin scripts run in the page's own world";
+  EXPECT_TRUE(ordered[1].world.empty()) << "the program's page scripts run in the page's own world";
 }
 
 }  // namespace

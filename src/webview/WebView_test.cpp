@@ -226,14 +226,14 @@ TEST_F(WebViewTest, PageScriptsRunInOrderAtDocumentStartInTheTopFrameOnly) {
       "<iframe srcdoc=\"<p>frame</p>\"></iframe>");
   WebViewRequest r = request(page);
   r.bridgeScripts = {{"window.lvOrder = ['bridge'];"}};
-  r.pageScripts = {{"var pluginLocal = 1; window.lvOrder.push('A');"},
+  r.pageScripts = {{"var scriptLocal = 1; window.lvOrder.push('A');"},
                      {"window.lvOrder.push('B');"}};
   WebKitWebView* view = create(window_, r);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(finishedLoading(page));
 
   EXPECT_EQ(evaluate(view, "window.seenAtParse"), "bridge,A,B");
-  EXPECT_EQ(evaluate(view, "typeof pluginLocal"), "undefined");
+  EXPECT_EQ(evaluate(view, "typeof scriptLocal"), "undefined");
   EXPECT_EQ(evaluate(view, "frames[0].document.body.textContent + ':' + typeof frames[0].lvOrder"),
             "frame:undefined");
 }
