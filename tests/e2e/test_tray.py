@@ -16,7 +16,7 @@ from Xlib import X, Xatom, display
 
 from harness.driver import program_environment
 from harness.processes import is_running, run_to_end
-from harness.waiting import wait_until
+from harness.waiting import WaitTimeout, wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
 ID_PREFIX = "lockvale-tray-"
@@ -126,10 +126,21 @@ def window_icon_rgba(window_id, size):
 
 def wait_for_item_of(host, pid, timeout=30, exclude=()):
     """The live tray item that the process pid registered."""
-    return wait_until(
-        lambda: next((i for i in host.items()
-                      if i not in exclude and host.process_id(i) == pid), None),
-        timeout, what=f"process {pid} to register a tray item")
+    try:
+        return wait_until(
+            lambda: next((i for i in host.items()
+                          if i not in exclude and host.process_id(i) == pid), None),
+            timeout, what=f"process {pid} to register a tray item")
+    except WaitTimeout as error:
+        # Say what the host did see, so that a failure shows whose items were there.
+        seen = []
+        for item in host.items():
+            try:
+                seen.append(f"{item.service} (pid {host.process_id(item)})")
+            except Exception as lookup_error:  # noqa: BLE001 - part of the report
+                seen.append(f"{item.service} (pid unknown: {lookup_error})")
+        raise WaitTimeout(f"{error}; the host had: {', '.join(seen) or 'no items'}; "
+                          f"process {pid} running: {is_running(pid)}") from None
 
 
 def wait_for_status(host, item, status, timeout=EXIT_TIMEOUT):
