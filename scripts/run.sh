@@ -18,9 +18,10 @@ scripts/setup.sh run
 echo "Building $build/lockvale-desktop (log: $build/build.log) ..."
 mkdir -p "$build"
 # Only the program: no unit tests (and so no test framework), and no debug information,
-# which is much of what compiling it costs.
-if ! { cmake -S . -B "$build" -DLOCKVALE_VAULT_HOST=vault.lockvale.test \
-         -DLOCKVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
+# which is much of what compiling it costs. Clang compiles it in less than half the time
+# g++ takes, and it is the compiler the test command's program is built with.
+if ! { cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+         -DLOCKVALE_VAULT_HOST=vault.lockvale.test -DLOCKVALE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" --target lockvale-desktop -j"${LV_BUILD_JOBS:-2}"; } >"$build/build.log" 2>&1; then
   tail -n 40 "$build/build.log" >&2
   echo "run.sh: the build failed (log: $build/build.log)" >&2

@@ -8,8 +8,9 @@
 set -euo pipefail
 
 run_packages=(
-  # build (the unit tests are not built for running, so no test framework)
-  build-essential cmake pkg-config
+  # build (the unit tests are not built for running, so no test framework); clang
+  # compiles the program in less than half the time g++ takes
+  build-essential clang cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libicu-dev libpcre2-dev nlohmann-json3-dev zlib1g-dev
   # run time: the indicator library is loaded with dlopen
   libayatana-appindicator3-1
@@ -25,7 +26,7 @@ run_packages=(
 
 test_packages=(
   # unit tests, sanitizers, fuzz targets, benchmarks
-  clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   # end-to-end harness
   xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout python3-pytest-xdist
   python3-dbus python3-xlib gir1.2-glib-2.0 dbus-x11 x11-utils imagemagick

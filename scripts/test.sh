@@ -57,7 +57,7 @@ build_status=0
 build_all() {
   note "build (out/asan, clang, ASan + UBSan)"
   # Clang: at -O0 with the sanitizers it compiles this tree in well under half the time
-  # g++ takes; the run command and the packages keep g++.
+  # g++ takes.
   build out/asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLOCKVALE_SANITIZE=ON -DLOCKVALE_WERROR=ON -DLOCKVALE_VAULT_HOST=vault.lockvale.test -- || build_status=1
 }
