@@ -19,7 +19,7 @@ struct SingleInstanceClaim;
 
 class SingleInstance {
  public:
-  // Call before the application is built. A process without a data
+  // Call before the shell is built. A process without a data
   // directory (no home) runs unguarded, as do those whose lock cannot be
   // taken; the notice says so.
   static SingleInstanceClaim claim(const std::string& applicationIdentifier);

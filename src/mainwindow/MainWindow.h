@@ -29,7 +29,7 @@ struct StartedMainView;
 
 // Creates the window's web view with its handlers and starts loading
 // VaultUrl, so that the page is on its way while the window and the tray are
-// built. Main thread, once the application is built. Null when VaultUrl does
+// built. Main thread, once the shell is built. Null when VaultUrl does
 // not parse (createMainWindow then stops the start); a failure to create the
 // view is kept for createMainWindow to return.
 std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings);

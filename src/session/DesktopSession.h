@@ -12,7 +12,7 @@
 
 namespace lockvale::session {
 
-// Starts following the sources; main thread, once the application runs. The
+// Starts following the sources; main thread, once, before the loop runs. The
 // watch ends, releasing its inhibitor, at the orderly exit.
 void watchDesktopSession(shell::Shell& shell);
 

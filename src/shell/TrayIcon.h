@@ -1,7 +1,7 @@
 #pragma once
-// Building a tray icon for the application: the description, the conversion
-// of the default window icon, and the registration of the icon and its
-// handlers with the application.
+// Building a tray icon: the description, the conversion of the default
+// window icon, and the registration of the icon and its menu handler with the
+// shell.
 
 #include <gtk/gtk.h>
 
@@ -26,9 +26,9 @@ TrayIconDescription startTrayIconDescription();
 // byte count is not width x height x 4.
 std::optional<RgbaImage> toTrayImage(const RgbaImageView& view);
 
-// Builds the icon on the main thread with the application's default window
-// icon (fatal stop when there is none), then registers the menu handler, the
-// pointer-event handler and the icon with the application.
+// Builds the icon on the main thread with the shell's default window icon
+// (fatal stop when there is none), then registers the menu handler and the
+// icon with the shell.
 Result<void> createTrayIcon(Shell& shell, TrayIconDescription description);
 
 }  // namespace lockvale::shell
