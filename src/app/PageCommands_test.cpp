@@ -8,27 +8,22 @@
 
 #include <set>
 
+#include "commands/CommandTestShell_test.h"
 #include "permissions/PagePermissionSet.h"
 
 namespace lockvale {
 namespace {
 
-shell::ShellConfiguration testConfiguration() {
-  shell::ShellConfiguration configuration;
-  configuration.package = shell::PackageInfo{"Lockvale", "1.0.6", "Marlbrook", "A test", "lockvale-desktop"};
-  return configuration;
-}
-
 TEST(PageCommandsTest, EveryAdmittedKeyHasOneHandlerAndEveryHandlerAnAdmittedKey) {
-  shell::Shell shell(testConfiguration());
+  std::unique_ptr<shell::Shell> shell = commands::testShell();
   AppConfig config;
-  ASSERT_TRUE(addPageCommands(shell, config).ok());
+  ASSERT_TRUE(addPageCommands(*shell, config).ok());
 
   const std::vector<std::string>& admitted = permissions::admittedCommandKeys();
   const std::set<std::string> admittedOnce(admitted.begin(), admitted.end());
   EXPECT_EQ(admittedOnce.size(), admitted.size()) << "a key is admitted twice";
 
-  const std::vector<std::string> handled = shell.bridge().commandKeys();
+  const std::vector<std::string> handled = shell->bridge().commandKeys();
   const std::set<std::string> handledOnce(handled.begin(), handled.end());
   EXPECT_EQ(handledOnce.size(), handled.size()) << "a key has two handlers";
 
@@ -37,10 +32,10 @@ TEST(PageCommandsTest, EveryAdmittedKeyHasOneHandlerAndEveryHandlerAnAdmittedKey
 }
 
 TEST(PageCommandsTest, AnOpenPatternThatDoesNotCompileIsAnError) {
-  shell::Shell shell(testConfiguration());
+  std::unique_ptr<shell::Shell> shell = commands::testShell();
   AppConfig config;
   config.pluginSettings["opener"] = R"({"open": "("})";
-  Result<void> added = addPageCommands(shell, config);
+  Result<void> added = addPageCommands(*shell, config);
   ASSERT_FALSE(added.ok());
   EXPECT_NE(added.error().text.find("the opener failed to initialise"), std::string::npos) << added.error().text;
 }

@@ -40,8 +40,8 @@ mainwindow::MainWindowSettings mainWindowSettings(const AppConfig& config) {
   return mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.applicationIdentifier};
 }
 
-void stopOnSetupError(const Result<void>& result) {
-  if (!result) fatalStop("Failed to setup app: error encountered during setup hook: " + result.error().text);
+[[noreturn]] void stopOnSetupError(const Error& error) {
+  fatalStop("Failed to setup app: error encountered during setup hook: " + error.text);
 }
 
 int runProgram() {
@@ -70,9 +70,9 @@ int runProgram() {
   std::shared_ptr<mainwindow::StartedMainView> mainView =
       mainwindow::startMainView(shell, mainWindowSettings(*config));
   shell.registerWithDesktop();
-  Result<shell::WindowHandle> window = mainwindow::createMainWindow(shell, mainWindowSettings(*config), mainView);
-  stopOnSetupError(window ? success() : Result<void>(window.error()));
-  stopOnSetupError(traymenu::createTray(shell));
+  Result<shell::WindowHandle> window = mainwindow::createMainWindow(shell, mainView);
+  if (!window) stopOnSetupError(window.error());
+  if (Result<void> tray = traymenu::createTray(shell); !tray) stopOnSetupError(tray.error());
   session::watchDesktopSession(shell);
   single.instance->answerLaterStarts(shell);
 

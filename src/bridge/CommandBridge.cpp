@@ -58,7 +58,7 @@ void respond(WebKitURISchemeRequest* request, const std::string& text, const std
   webkit_uri_scheme_request_finish_with_response(request, response);
 }
 
-bridge::ViewId viewId(WebKitWebView* view) { return reinterpret_cast<bridge::ViewId>(view); }
+ViewId viewId(WebKitWebView* view) { return reinterpret_cast<ViewId>(view); }
 
 }  // namespace
 
@@ -67,7 +67,7 @@ CommandBridge::CommandBridge(EventLoop& loop, BridgeSettings settings)
       settings_(std::move(settings)),
       remoteKey_(newRunKey()),
       deliveryKey_(newRunKey()),
-      documentKeys_(newRunKey, [this](bridge::DocumentId document) { events_.forgetDocument(document); }),
+      documentKeys_(newRunKey, [this](DocumentId document) { events_.forgetDocument(document); }),
       events_(deliveryKey_) {}
 
 CommandBridge::~CommandBridge() = default;
@@ -141,9 +141,9 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
     link->bridge->answerKeyRequest(link->view, std::move(answer));
   } else if (text.starts_with(kDocumentGonePrefix)) {
     link->bridge->letGoOfDocument(link->view, text.substr(std::string_view(kDocumentGonePrefix).size()));
-    answer.send(bridge::encodeReply(nlohmann::json(nullptr)));
+    answer.send(encodeReply(nlohmann::json(nullptr)));
   } else {
-    link->bridge->handleRequest(text, link->view, bridge::RequestChannel::Message, std::nullopt, std::move(answer));
+    link->bridge->handleRequest(text, link->view, RequestChannel::Message, std::nullopt, std::move(answer));
   }
   return TRUE;
 }
@@ -151,13 +151,13 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
 // Only the privileged half of a vault document asks: it alone can post here,
 // and it asks only after checking its document's exact origin.
 void CommandBridge::answerKeyRequest(WebKitWebView* view, Answer answer) {
-  answer.send(bridge::encodeReply(nlohmann::json(documentKeys_.issue(viewId(view)))));
+  answer.send(encodeReply(nlohmann::json(documentKeys_.issue(viewId(view)))));
 }
 
 // A document that is unloaded for good (not kept in the page cache) says so;
 // its key and its listeners go with it.
 void CommandBridge::letGoOfDocument(WebKitWebView* view, const std::string& key) {
-  std::optional<bridge::KeyOwner> owner = documentKeys_.owner(key);
+  std::optional<KeyOwner> owner = documentKeys_.owner(key);
   if (owner && owner->view == viewId(view)) documentKeys_.revoke(key);
 }
 
@@ -180,31 +180,30 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
 
   std::optional<std::string> body = readRequestBody(request);
   if (!body) {
-    answer.send(bridge::encodeReply(Error{"the command request is too large or cannot be read"}));
+    answer.send(encodeReply(Error{"the command request is too large or cannot be read"}));
     return;
   }
-  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), bridge::RequestChannel::Scheme,
+  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), RequestChannel::Scheme,
                 std::move(origin), std::move(answer));
 }
 
-void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, bridge::RequestChannel channel,
+void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,
                                   std::optional<std::string> originHeader, Answer answer) {
-  Result<bridge::Envelope> envelope = bridge::decodeEnvelope(text);
+  Result<Envelope> envelope = decodeEnvelope(text);
   if (!envelope) {
-    answer.send(bridge::encodeReply(Error{"malformed command request: " + envelope.error().text}));
+    answer.send(encodeReply(Error{"malformed command request: " + envelope.error().text}));
     return;
   }
-  const bridge::RequestFacts facts{envelope->key, viewId(view), channel, std::move(originHeader)};
-  bridge::RequestAuthority authority =
-      bridge::judgeAuthority(facts, documentKeys_, remoteKey_, settings_.originRule);
+  const RequestFacts facts{envelope->key, viewId(view), channel, std::move(originHeader)};
+  RequestAuthority authority = judgeAuthority(facts, documentKeys_, remoteKey_, settings_.originRule);
   if (authority.revokeKey) documentKeys_.revoke(envelope->key);
-  if (authority.kind == bridge::RequestAuthority::Kind::Drop) {
+  if (authority.kind == RequestAuthority::Kind::Drop) {
     std::fputs("lockvale: dropped a command request that carried a wrong run key\n", stderr);
     dropUnanswered(std::move(answer));
     return;
   }
-  if (authority.kind == bridge::RequestAuthority::Kind::Reject) {
-    answer.send(bridge::encodeReply(Error{authority.errorText}));
+  if (authority.kind == RequestAuthority::Kind::Reject) {
+    answer.send(encodeReply(Error{authority.errorText}));
     return;
   }
 
@@ -214,7 +213,7 @@ void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, 
   permissions::RequestVerdict verdict = permissions::judgeRequest(*settings_.permissions, envelope->command,
                                                                   viewLabels.window, viewLabels.webview, origin);
   if (verdict.outcome != permissions::Enforcement::Dispatch) {
-    answer.send(bridge::encodeReply(Error{verdict.errorText}));
+    answer.send(encodeReply(Error{verdict.errorText}));
     return;
   }
 
@@ -238,7 +237,7 @@ void CommandBridge::dispatch(CommandCall call, Answer answer) {
     if (command != family->second.commands.end()) handler = &command->second;
   }
   if (!handler) {
-    answer.send(bridge::encodeReply(Error{"Command " + call.key + " not found"}));
+    answer.send(encodeReply(Error{"Command " + call.key + " not found"}));
     return;
   }
   call.command = key.command;
@@ -257,7 +256,7 @@ CommandReply CommandBridge::replyOnMainThread(Answer answer) {
   EventLoop* loop = &loop_;
   return [answered, shared, loop](Result<nlohmann::json> result) {
     if (answered->exchange(true)) return;
-    std::string text = bridge::encodeReply(result);
+    std::string text = encodeReply(result);
     if (onMainThread()) {
       shared->send(text);
       return;

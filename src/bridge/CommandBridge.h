@@ -80,7 +80,7 @@ class CommandBridge {
 
   // Used by the channels: handles one request text from `view`. A request
   // on the command scheme brings the engine's "Origin" header.
-  void handleRequest(const std::string& text, WebKitWebView* view, bridge::RequestChannel channel,
+  void handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,
                      std::optional<std::string> originHeader, Answer answer);
 
  private:
@@ -104,7 +104,7 @@ class CommandBridge {
   BridgeSettings settings_;
   std::string remoteKey_;  // every document that is not a vault document
   std::string deliveryKey_;  // lets the native side call into a document's listeners
-  bridge::DocumentKeys documentKeys_;
+  DocumentKeys documentKeys_;
   EventHub events_;
   ResourceTable resources_;
   std::map<std::string, CommandFamily> families_;

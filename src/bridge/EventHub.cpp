@@ -45,7 +45,7 @@ bool isValidEventName(std::string_view name) {
 
 EventHub::EventHub(std::string deliveryKey) : deliveryKey_(std::move(deliveryKey)) {}
 
-int EventHub::listen(WebKitWebView* view, bridge::DocumentId document, const std::string& webviewLabel,
+int EventHub::listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
                      const std::string& event) {
   const int id = nextId_++;
   listeners_.push_back(Listener{id, event, webviewLabel, view, document});
@@ -89,7 +89,7 @@ bool EventHub::hasListener(const std::string& event, const std::optional<std::st
   });
 }
 
-int EventHub::registerAppListener(WebKitWebView* view, bridge::DocumentId document, const std::string& event) {
+int EventHub::registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event) {
   const int id = nextId_++;
   appRegistrations_.push_back(AppRegistration{id, event, view, document});
   return id;
@@ -192,7 +192,7 @@ void EventHub::appRegistrationsChanged() {
   if (registrationObserver_) registrationObserver_();
 }
 
-void EventHub::forgetDocument(bridge::DocumentId document) {
+void EventHub::forgetDocument(DocumentId document) {
   std::erase_if(listeners_, [document](const Listener& l) { return l.document == document; });
   // Whoever follows the registrations (the sleep inhibitor) hears of the change.
   if (std::erase_if(appRegistrations_, [document](const AppRegistration& r) { return r.document == document; }) > 0) {

@@ -28,7 +28,7 @@ class EventHub {
  public:
   explicit EventHub(std::string deliveryKey);
 
-  int listen(WebKitWebView* view, bridge::DocumentId document, const std::string& webviewLabel,
+  int listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
              const std::string& event);
   bool unlisten(WebKitWebView* view, const std::string& event, int id);
 
@@ -40,7 +40,7 @@ class EventHub {
 
   // Application-event registrations ("exit-requested"): a page that made one
   // is offered "app:" + event through its listeners.
-  int registerAppListener(WebKitWebView* view, bridge::DocumentId document, const std::string& event);
+  int registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event);
   bool removeAppListener(WebKitWebView* view, const std::string& event, int id);
 
   // Offers "app:" + event to the registered pages and waits, spinning the
@@ -59,7 +59,7 @@ class EventHub {
   void appRegistrationsChanged();
 
   // The document is gone; or the view, with all its documents.
-  void forgetDocument(bridge::DocumentId document);
+  void forgetDocument(DocumentId document);
   void forgetView(WebKitWebView* view);
 
  private:
@@ -68,13 +68,13 @@ class EventHub {
     std::string event;
     std::string webviewLabel;
     WebKitWebView* view;
-    bridge::DocumentId document;
+    DocumentId document;
   };
   struct AppRegistration {
     int id;
     std::string event;
     WebKitWebView* view;
-    bridge::DocumentId document;
+    DocumentId document;
   };
 
   // Starts one delivery; when `pending` is given, it is counted down once the

@@ -7,9 +7,6 @@
 #include "bridge/Command.h"
 
 namespace lockvale::shell {
-}
-
-namespace lockvale::shell {
 class Shell;
 }  // namespace lockvale::shell
 

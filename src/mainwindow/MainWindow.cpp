@@ -115,7 +115,7 @@ struct StartedMainView {
 
 std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings) {
   Result<url::Url> address = url::parse(settings.vaultUrl);
-  if (!address) return nullptr;
+  if (!address) fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
 
   webview::WebViewRequest request;
   request.label = kMainWindowLabel;
@@ -137,10 +137,7 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   return started;
 }
 
-Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, const MainWindowSettings& settings,
-                                             std::shared_ptr<StartedMainView> started) {
-  Result<url::Url> address = url::parse(settings.vaultUrl);
-  if (!address) fatalStop("the vault URL `" + settings.vaultUrl + "` is not a valid URL: " + address.error().text);
+Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_ptr<StartedMainView> started) {
   if (!started->view) return started->view.error();
 
   shell::WindowDescription description;

@@ -29,15 +29,13 @@ struct StartedMainView;
 
 // Creates the window's web view with its handlers and starts loading
 // VaultUrl, so that the page is on its way while the window and the tray are
-// built. Main thread, once the shell is built. Null when VaultUrl does
-// not parse (createMainWindow then stops the start); a failure to create the
-// view is kept for createMainWindow to return.
+// built. Main thread, once the shell is built. A VaultUrl that does not
+// parse is a fatal stop; a failure to create the view is kept for
+// createMainWindow to return.
 std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings);
 
 // Creates, registers and shows the window `main` around its started view.
-// Main thread, once. A VaultUrl that does not parse is a fatal stop; other
-// failures are returned.
-Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, const MainWindowSettings& settings,
-                                             std::shared_ptr<StartedMainView> started);
+// Main thread, once.
+Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_ptr<StartedMainView> started);
 
 }  // namespace lockvale::mainwindow
