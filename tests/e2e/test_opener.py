@@ -100,6 +100,31 @@ def test_other_clicks_are_left_to_the_page(opener_program, links_page, launchers
     assert driver.current_url.split("#")[0] == links_page
 
 
+# Schemes that are not handed to the desktop: the link script does not send such a link, and
+# nothing reaches a launcher whoever takes the click (the desktop hook stops links that leave
+# the vault domain and asks the navigation gate, which refuses these schemes).
+@pytest.mark.parametrize("href", [
+    "lvtest-handler:run?payload=1", "ftp://elsewhere.test/file", "file:///etc/passwd",
+    "javascript:void(0)", "data:text/html,<p>x</p>", "HTTPS-not:elsewhere.test",
+], ids=["custom-scheme", "ftp", "file", "javascript", "data", "scheme-that-starts-like-https"])
+def test_a_blank_target_link_to_another_scheme_launches_nothing(opener_program, links_page,
+                                                                  launchers, world, href):
+    driver = opener_program.driver
+    driver.execute_script("""
+        const link = document.createElement("a");
+        link.id = "hostile-blank";
+        link.target = "_blank";
+        link.href = arguments[0];
+        link.textContent = "hostile";
+        document.body.prepend(link);""", href)
+    baseline = len(launchers.calls())
+    click(opener_program, "hostile-blank")
+    # The control link launches; the hostile one must not have launched before it.
+    control = vault_address(world, "second.html")
+    launched = launched_after(launchers, baseline, lambda: click(opener_program, "relative-blank"))
+    assert [call["args"] for call in launched] == [[control]]
+
+
 def test_svg_link_fails_in_the_script_before_any_request(opener_program, links_page):
     click(opener_program, "svg-rect")
     # The engine reports an injected script's error to the page without its details.
