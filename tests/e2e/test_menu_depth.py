@@ -66,3 +66,28 @@ def test_the_deepest_menu_allowed_is_drawn_whole(page, tray_host):
     assert any(entry.label == "At the bottom" for entry in root.walk())
     # Still answering.
     assert ok(invoke(page, "menu/get", {"rid": chain[0], "id": "deep-leaf"}))["id"] == "deep-leaf"
+
+
+TOO_MANY = "a menu would draw more than 10000 items"
+
+
+def test_a_menu_shared_over_and_over_stops_before_it_draws_too_many_items(page):
+    """Each level holds the level below twice: sixteen levels would draw 2^16 items per leaf
+    from a handful of resources. The level that would pass the limit is refused, and the
+    largest menu allowed pops up while the program goes on answering."""
+    below = ok(invoke(page, "menu/new", {"kind": "submenu", "text": "Level 0", "items": [
+        {"kind": "item", "id": "leaf", "text": "Leaf"}]}))
+    refusal = None
+    for level in range(1, MAX_DEPTH):
+        above = ok(invoke(page, "menu/new", {"kind": "submenu", "text": f"Level {level}"}))
+        answer = invoke(page, "menu/append", {"rid": above, "items": [below, below]})
+        if not answer["ok"]:
+            refusal = answer["error"]
+            break
+        below = above
+    assert refusal == TOO_MANY, f"no refusal up to level {MAX_DEPTH - 1}"
+    assert level < MAX_DEPTH - 1  # refused for its breadth, long before the depth limit
+    menu = ok(invoke(page, "menu/new", {"kind": "menu", "items": [below]}))
+    ok(invoke(page, "menu/popup", {"rid": menu, "x": 10, "y": 10}))
+    assert ok(invoke(page, "menu/get", {"rid": menu, "id": "leaf"}))["id"] == "leaf"
+    assert ok(invoke(page, "app/name")) == "Lockvale"

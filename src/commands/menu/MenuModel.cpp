@@ -115,6 +115,64 @@ int longestChain(const MenuNode& start, Next next) {
   return chainOf[&start];
 }
 
+// How many places `node` has below itself and each menu above it, counting
+// every path: worked out in one pass over the menus above, each taken after
+// every menu it holds on the way (the reverse of a depth-first finishing
+// order along the holders).
+std::vector<std::pair<MenuNode*, std::uint64_t>> placesAbove(MenuNode& node) {
+  std::vector<MenuNode*> finished;
+  std::unordered_set<const MenuNode*> seen{&node};
+  struct Frame {
+    MenuNode* node;
+    std::size_t nextIndex;
+  };
+  std::vector<Frame> pending{{&node, 0}};
+  while (!pending.empty()) {
+    Frame& top = pending.back();
+    if (top.nextIndex < top.node->parents.size()) {
+      MenuNode* holder = top.node->parents[top.nextIndex++];
+      if (seen.insert(holder).second) pending.push_back({holder, 0});
+      continue;
+    }
+    finished.push_back(top.node);
+    pending.pop_back();
+  }
+  std::unordered_map<const MenuNode*, std::uint64_t> places{{&node, 1}};
+  std::vector<std::pair<MenuNode*, std::uint64_t>> result;
+  for (auto at = finished.rbegin(); at != finished.rend(); ++at) {
+    const std::uint64_t mine = places[*at];
+    result.emplace_back(*at, mine);
+    for (MenuNode* holder : (*at)->parents) places[holder] += mine;
+  }
+  return result;
+}
+
+// The items drawn for `child` at one place: its own item and everything below.
+std::uint64_t drawnWithItself(const MenuNode& child) { return 1 + child.drawnBelow; }
+
+bool drawnCountFits(MenuNode& parent, const MenuNode& child) {
+  const std::uint64_t added = drawnWithItself(child);
+  for (const auto& [menu, places] : placesAbove(parent)) {
+    // Neither factor passes the limit (every menu's count is kept within
+    // it), so the product cannot overflow.
+    if (menu->drawnBelow + places * added > kMaxDrawnMenuItems) return false;
+  }
+  return true;
+}
+
+// Every menu from `parent` up gains or loses `child`'s drawn items at each
+// place `parent` has in it.
+void countPlacement(MenuNode& parent, const MenuNode& child, bool added) {
+  const std::uint64_t drawn = drawnWithItself(child);
+  for (const auto& [menu, places] : placesAbove(parent)) {
+    if (added) {
+      menu->drawnBelow += places * drawn;
+    } else {
+      menu->drawnBelow -= places * drawn;
+    }
+  }
+}
+
 }  // namespace
 
 int nestingBelow(const MenuNode& node) {
@@ -151,6 +209,10 @@ Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child)
   if (nestingAbove(parent) + 1 + nestingBelow(*child) > kMaxMenuDepth) {
     return Error{"menus nest deeper than " + std::to_string(kMaxMenuDepth) + " levels"};
   }
+  if (!drawnCountFits(parent, *child)) {
+    return Error{"a menu would draw more than " + std::to_string(kMaxDrawnMenuItems) + " items"};
+  }
+  countPlacement(parent, *child, true);
   child->parents.push_back(&parent);
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
   return success();
@@ -160,6 +222,7 @@ Result<void> removeChild(MenuNode& parent, const MenuNode& child) {
   auto found = std::find_if(parent.children.begin(), parent.children.end(),
                             [&child](const MenuNodePtr& node) { return node.get() == &child; });
   if (found == parent.children.end()) return Error{"the item is not in this menu"};
+  countPlacement(parent, **found, false);
   forgetParent(**found, parent);
   parent.children.erase(found);
   return success();
@@ -171,6 +234,7 @@ Result<MenuNodePtr> removeChildAt(MenuNode& parent, std::size_t index) {
                  std::to_string(parent.children.size()) + " items"};
   }
   MenuNodePtr removed = parent.children[index];
+  countPlacement(parent, *removed, false);
   forgetParent(*removed, parent);
   parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(index));
   return removed;

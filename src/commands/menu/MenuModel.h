@@ -43,6 +43,12 @@ struct MenuIcon {
 // added to menus that already sit inside others).
 inline constexpr int kMaxMenuDepth = 16;
 
+// Drawing a menu makes one widget for each place an item has in it, so a
+// submenu shared many times over is drawn as often: sixteen levels that each
+// hold the level below twice would be 2^16 widgets for a handful of nodes. No
+// menu may come to draw more than this many items.
+inline constexpr std::uint64_t kMaxDrawnMenuItems = 10000;
+
 struct MenuNode {
   MenuNode() = default;
   // Nodes are shared, never copied: the parents of a node's items point at it.
@@ -63,6 +69,10 @@ struct MenuNode {
   // The menus that hold this node, once for each place it has in them. Kept
   // by insertChild and the removals; a parent takes itself out when it goes.
   std::vector<MenuNode*> parents;
+  // The item widgets that drawing this node's items makes (not the node
+  // itself), every place of a shared submenu counted. Kept by insertChild and
+  // the removals, which keep it within kMaxDrawnMenuItems.
+  std::uint64_t drawnBelow = 0;
 };
 
 using MenuNodePtr = std::shared_ptr<MenuNode>;
@@ -72,7 +82,9 @@ bool holdsItems(MenuKind kind);
 // Inserting `child` at `index` (== size appends) refuses: a parent that holds
 // no items, a top-level menu as child, an index past the end, a child that
 // already contains the parent (a cycle), and a child whose own nesting, below
-// the deepest place of the parent in any menu, would go past kMaxMenuDepth.
+// the deepest place of the parent in any menu, would go past kMaxMenuDepth,
+// and a child that would make a menu above the parent draw more than
+// kMaxDrawnMenuItems items.
 Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child);
 
 // Removes the first occurrence of `child`; an error when it is not there.
@@ -90,5 +102,6 @@ bool containsNode(const MenuNode& ancestor, const MenuNode& node);
 // each visits a node shared by many menus once.
 int nestingBelow(const MenuNode& node);
 int nestingAbove(const MenuNode& node);
+
 
 }  // namespace lockvale::commands

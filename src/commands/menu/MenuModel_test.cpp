@@ -144,13 +144,20 @@ TEST(MenuDepth, ItemsInSeveralPlacesOfOneMenuAreCountedPerPlace) {
   EXPECT_EQ(nestingAbove(*twice), 1);
 }
 
+// Puts `child` into `parent` past insertChild, which would refuse shapes
+// this large: the walks must cope with whatever a model holds.
+void attachByHand(MenuNode& parent, const MenuNodePtr& child) {
+  parent.children.push_back(child);
+  child->parents.push_back(&parent);
+}
+
 // Sixteen levels, each holding the level below 40 times: 40^16 paths, yet
 // every walk visits each node once and ends.
 TEST(MenuDepth, MuchSharedMenusAreWalkedOncePerNode) {
   std::vector<MenuNodePtr> levels{node(MenuKind::Item, "leaf")};
   for (int level = 1; level <= kMaxMenuDepth; ++level) {
     MenuNodePtr next = node(level == kMaxMenuDepth ? MenuKind::Menu : MenuKind::Submenu, "l" + std::to_string(level));
-    for (int copy = 0; copy < 40; ++copy) ASSERT_TRUE(insertChild(*next, 0, levels.back()).ok());
+    for (int copy = 0; copy < 40; ++copy) attachByHand(*next, levels.back());
     levels.push_back(next);
   }
   const MenuNode& top = *levels.back();
@@ -163,6 +170,79 @@ TEST(MenuDepth, MuchSharedMenusAreWalkedOncePerNode) {
   Result<void> cycle = insertChild(*levels[3], 0, levels[9]);
   ASSERT_FALSE(cycle.ok());
   EXPECT_EQ(cycle.error().text, "a submenu cannot be put inside itself");
+}
+
+// Items drawn, counted per place: a submenu held twice draws its items twice.
+TEST(MenuBreadth, SharedSubmenusCountOncePerPlace) {
+  MenuNodePtr menu = node(MenuKind::Menu, "root");
+  MenuNodePtr shared = node(MenuKind::Submenu, "shared");
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(insertChild(*shared, 0, node(MenuKind::Item, "i" + std::to_string(i))).ok());
+  ASSERT_TRUE(insertChild(*menu, 0, shared).ok());
+  ASSERT_TRUE(insertChild(*menu, 1, shared).ok());
+  ASSERT_TRUE(insertChild(*menu, 2, node(MenuKind::Item, "alone")).ok());
+  EXPECT_EQ(shared->drawnBelow, 3u);
+  EXPECT_EQ(menu->drawnBelow, 2 * (1 + 3) + 1u);
+}
+
+// A page that doubles a submenu level by level would make the program draw
+// 2^16 items for 17 nodes: every way of growing a menu stops at the limit.
+TEST(MenuBreadth, NoMenuComesToDrawMoreThanTheLimit) {
+  struct Case {
+    const char* how;
+    bool holdFirst;  // the chain hangs in a menu before it is grown
+  };
+  for (const Case& c : {Case{"grown detached, then put in a menu", false}, Case{"grown inside a menu", true}}) {
+    SCOPED_TRACE(c.how);
+    MenuNodePtr menu = node(MenuKind::Menu, "root");
+    std::vector<MenuNodePtr> levels{node(MenuKind::Submenu, "l0")};
+    ASSERT_TRUE(insertChild(*levels[0], 0, node(MenuKind::Item, "leaf")).ok());
+    if (c.holdFirst) ASSERT_TRUE(insertChild(*menu, 0, levels[0]).ok());
+    // Each level holds the next one twice (detached: each new level is put
+    // above the last), so the drawn items about double with every level
+    // until the insert that would pass the limit is refused.
+    Result<void> refused = success();
+    for (int level = 1; level < kMaxMenuDepth && refused.ok(); ++level) {
+      MenuNodePtr next = node(MenuKind::Submenu, "l" + std::to_string(level));
+      if (c.holdFirst) {
+        // Growing from the bottom: the new level goes under the lowest one.
+        refused = insertChild(*levels.back(), 0, next);
+        if (refused.ok()) refused = insertChild(*next, 0, node(MenuKind::Item, "leaf" + std::to_string(level)));
+        if (refused.ok()) refused = insertChild(*levels.back(), 1, next);
+      } else {
+        refused = insertChild(*next, 0, levels.back());
+        if (refused.ok()) refused = insertChild(*next, 1, levels.back());
+      }
+      levels.push_back(next);
+    }
+    if (!c.holdFirst && refused.ok()) refused = insertChild(*menu, 0, levels.back());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text, "a menu would draw more than 10000 items");
+    EXPECT_LE(menu->drawnBelow, kMaxDrawnMenuItems);
+    for (const MenuNodePtr& level : levels) EXPECT_LE(level->drawnBelow, kMaxDrawnMenuItems);
+  }
+}
+
+// The limit is on each menu: an item that fits in every menu above it is
+// taken, and an exactly full menu takes no more.
+TEST(MenuBreadth, TheLimitIsReachedExactlyAndCountsEveryMenuAbove) {
+  MenuNodePtr full = node(MenuKind::Menu, "full");
+  MenuNodePtr half = node(MenuKind::Submenu, "half");
+  for (std::uint64_t i = 0; i < kMaxDrawnMenuItems / 2 - 1; ++i) {
+    ASSERT_TRUE(insertChild(*half, half->children.size(), node(MenuKind::Item, "i" + std::to_string(i))).ok());
+  }
+  ASSERT_TRUE(insertChild(*full, 0, half).ok());
+  ASSERT_TRUE(insertChild(*full, 1, half).ok());  // 2 * (1 + 4999) = 10000
+  EXPECT_EQ(full->drawnBelow, kMaxDrawnMenuItems);
+  EXPECT_FALSE(insertChild(*full, 2, node(MenuKind::Item, "one more")).ok());
+  // Through the submenu it would be drawn twice in `full`; a second menu that
+  // holds the submenu once does not make room.
+  MenuNodePtr other = node(MenuKind::Menu, "other");
+  ASSERT_TRUE(insertChild(*other, 0, half).ok());
+  EXPECT_FALSE(insertChild(*half, 0, node(MenuKind::Item, "through half")).ok());
+  // With one place in `full` gone there is room again, in both menus.
+  ASSERT_TRUE(removeChildAt(*full, 1).ok());
+  EXPECT_TRUE(insertChild(*half, 0, node(MenuKind::Item, "through half")).ok());
+  EXPECT_EQ(full->drawnBelow, 1 + kMaxDrawnMenuItems / 2);
 }
 
 // The walks keep their own lists: a chain far longer than any menu may be
