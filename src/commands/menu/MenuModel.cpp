@@ -137,12 +137,15 @@ std::vector<std::pair<MenuNode*, std::uint64_t>> placesAbove(MenuNode& node) {
     finished.push_back(top.node);
     pending.pop_back();
   }
+  // Counts stop just past the limit: anything past it is refused alike, and a
+  // model put together past insertChild could hold more paths than 64 bits count.
+  constexpr std::uint64_t ceiling = kMaxDrawnMenuItems + 1;
   std::unordered_map<const MenuNode*, std::uint64_t> places{{&node, 1}};
   std::vector<std::pair<MenuNode*, std::uint64_t>> result;
   for (auto at = finished.rbegin(); at != finished.rend(); ++at) {
     const std::uint64_t mine = places[*at];
     result.emplace_back(*at, mine);
-    for (MenuNode* holder : (*at)->parents) places[holder] += mine;
+    for (MenuNode* holder : (*at)->parents) places[holder] = std::min(places[holder] + mine, ceiling);
   }
   return result;
 }
@@ -153,8 +156,8 @@ std::uint64_t drawnWithItself(const MenuNode& child) { return 1 + child.drawnBel
 bool drawnCountFits(MenuNode& parent, const MenuNode& child) {
   const std::uint64_t added = drawnWithItself(child);
   for (const auto& [menu, places] : placesAbove(parent)) {
-    // Neither factor passes the limit (every menu's count is kept within
-    // it), so the product cannot overflow.
+    // Neither factor is past the limit by more than one, so the product
+    // cannot overflow.
     if (menu->drawnBelow + places * added > kMaxDrawnMenuItems) return false;
   }
   return true;

@@ -170,6 +170,10 @@ TEST(MenuDepth, MuchSharedMenusAreWalkedOncePerNode) {
   Result<void> cycle = insertChild(*levels[3], 0, levels[9]);
   ASSERT_FALSE(cycle.ok());
   EXPECT_EQ(cycle.error().text, "a submenu cannot be put inside itself");
+  // An item for l1 would be drawn at 40^15 places in the top menu.
+  Result<void> tooMany = insertChild(*levels[1], 0, node(MenuKind::Item, "more"));
+  ASSERT_FALSE(tooMany.ok());
+  EXPECT_EQ(tooMany.error().text, "a menu would draw more than 10000 items");
 }
 
 // Items drawn, counted per place: a submenu held twice draws its items twice.
