@@ -73,8 +73,9 @@ TOO_MANY = "a menu would draw more than 10000 items"
 
 def test_a_menu_shared_over_and_over_stops_before_it_draws_too_many_items(page):
     """Each level holds the level below twice: sixteen levels would draw 2^16 items per leaf
-    from a handful of resources. The level that would pass the limit is refused, and the
-    largest menu allowed pops up while the program goes on answering."""
+    from a handful of resources. The level that would pass the limit is refused, a place
+    taken out makes room again, and the largest menu allowed pops up while the program goes
+    on answering."""
     below = ok(invoke(page, "menu/new", {"kind": "submenu", "text": "Level 0", "items": [
         {"kind": "item", "id": "leaf", "text": "Leaf"}]}))
     refusal = None
@@ -87,7 +88,12 @@ def test_a_menu_shared_over_and_over_stops_before_it_draws_too_many_items(page):
         below = above
     assert refusal == TOO_MANY, f"no refusal up to level {MAX_DEPTH - 1}"
     assert level < MAX_DEPTH - 1  # refused for its breadth, long before the depth limit
-    menu = ok(invoke(page, "menu/new", {"kind": "menu", "items": [below]}))
+    # The refused level holds its level below once. Taken out, that place no longer
+    # counts: put back once, it fits again.
+    assert ok(invoke(page, "menu/remove", {"rid": above, "item": below})) is None
+    ok(invoke(page, "menu/append", {"rid": above, "items": below}))
+    assert failed(invoke(page, "menu/append", {"rid": above, "items": below})) == TOO_MANY
+    menu = ok(invoke(page, "menu/new", {"kind": "menu", "items": [above]}))
     ok(invoke(page, "menu/popup", {"rid": menu, "x": 10, "y": 10}))
     assert ok(invoke(page, "menu/get", {"rid": menu, "id": "leaf"}))["id"] == "leaf"
     assert ok(invoke(page, "app/name")) == "Lockvale"
