@@ -18,6 +18,7 @@
 #include "session/DesktopSession.h"
 #include "shell/Shell.h"
 #include "traymenu/TrayController.h"
+#include "webview/OpenGlDrivers.h"
 #include "webview/SoftwarePainting.h"
 #include "webview/WebView.h"
 
@@ -45,8 +46,10 @@ mainwindow::MainWindowSettings mainWindowSettings(const AppConfig& config) {
 }
 
 int runProgram() {
-  // First, while this is the only thread: it may set the engine's switch.
+  // First, while this is the only thread: it may set the engine's switches
+  // and keep the OpenGL drivers out of this process.
   webview::preparePainting();
+  if (webview::paintsInSoftware()) webview::keepOpenGlDriversOutOfThisProcess();
 
   std::shared_ptr<const AppConfig> config =
       buildConfigurationOnThread(build::kVaultHost, build::kApplicationIdentifier);

@@ -44,10 +44,18 @@ bool paintsInSoftware() {
   return software;
 }
 
+namespace {
+
+void setUnlessTheUserHas(const char* name, const char* value) {
+  if (std::getenv(name) == nullptr) base::setForThisProcessOnly(name, value);
+}
+
+}  // namespace
+
 void preparePainting() {
-  if (paintsInSoftware() && std::getenv(kDisableCompositingVariable) == nullptr) {
-    base::setForThisProcessOnly(kDisableCompositingVariable, "1");
-  }
+  if (!paintsInSoftware()) return;
+  setUnlessTheUserHas(kDisableCompositingVariable, "1");
+  setUnlessTheUserHas(kGdkGlVariable, kGdkGlDisabled);
 }
 
 }  // namespace lockvale::webview

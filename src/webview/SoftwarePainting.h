@@ -14,6 +14,10 @@ inline constexpr const char* kGpuDeviceDirectory = "/dev/dri";
 // The engine's own switches, read from the environment.
 inline constexpr const char* kDisableCompositingVariable = "WEBKIT_DISABLE_COMPOSITING_MODE";
 inline constexpr const char* kForceCompositingVariable = "WEBKIT_FORCE_COMPOSITING_MODE";
+// GTK's own OpenGL switch; "disable" keeps GDK from setting up OpenGL to
+// choose the screen's visuals.
+inline constexpr const char* kGdkGlVariable = "GDK_GL";
+inline constexpr const char* kGdkGlDisabled = "disable";
 
 // Whether the directory holds a render node (renderD<N>) that this process
 // may open for reading and writing.
@@ -30,7 +34,8 @@ bool paintsInSoftware();
 // Called before the engine's context exists and before other threads run.
 // When pages are painted in software, the engine is told so through its
 // switch, so that it does not set up OpenGL in this process either (most of
-// the time it takes to create its context). The switch is kept from the
+// the time it takes to create its context), and GTK through its own: this
+// process then draws nothing with OpenGL. The switches are kept from the
 // programs started for the user; one the user set stays as it is.
 void preparePainting();
 

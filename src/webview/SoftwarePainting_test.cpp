@@ -109,10 +109,21 @@ TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
   EXPECT_EQ(inChild([&] {
               unsetenv(kDisableCompositingVariable);
               unsetenv(kForceCompositingVariable);
+              unsetenv(kGdkGlVariable);
               preparePainting();
               const char* value = getenv(kDisableCompositingVariable);
-              if (!software) return value == nullptr;
-              return value && std::string(value) == "1" && !startedProgramsSee(std::string(kDisableCompositingVariable) + "=1");
+              const char* gdkGl = getenv(kGdkGlVariable);
+              if (!software) return value == nullptr && gdkGl == nullptr;
+              return value && std::string(value) == "1" && !startedProgramsSee(std::string(kDisableCompositingVariable) + "=1") &&
+                     gdkGl && std::string(gdkGl) == kGdkGlDisabled &&
+                     !startedProgramsSee(std::string(kGdkGlVariable) + "=" + kGdkGlDisabled);
+            }),
+            0);
+  // The user's own GTK switch stays as it is.
+  EXPECT_EQ(inChild([] {
+              setenv(kGdkGlVariable, "always", 1);
+              preparePainting();
+              return std::string(getenv(kGdkGlVariable)) == "always" && startedProgramsSee(std::string(kGdkGlVariable) + "=always");
             }),
             0);
   // The user's own switches stay as they are, for the engine and for started programs.

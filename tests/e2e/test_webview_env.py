@@ -219,6 +219,15 @@ return Array.from(pixel);
 
 
 COMPOSITING_SWITCH = "WEBKIT_DISABLE_COMPOSITING_MODE"
+EGL_DRIVER_LIST = "__EGL_VENDOR_LIBRARY_FILENAMES"
+OPENGL_DRIVER_FILES = ("_dri.so", "libEGL_mesa", "libGLX_mesa", "libLLVM")
+
+
+def opengl_drivers_mapped_by(pid):
+    """The OpenGL driver files (Mesa's, and LLVM that they bring) that pid has mapped."""
+    with open(f"/proc/{pid}/maps") as maps:
+        files = {line.split()[-1] for line in maps if "/" in line}
+    return {os.path.basename(f) for f in files if any(part in f for part in OPENGL_DRIVER_FILES)}
 
 
 def environment_at_start(pid):
@@ -239,7 +248,15 @@ class TestSoftwarePainting:
         assert launch["args"] == ["https://elsewhere.test/page"]
         assert launch["home"] == str(app_home["HOME"]), "the rest of the environment is passed on"
         assert launch["compositing_switch"] is None
+        assert launch["gtk_gl_switch"] is None
 
+    def test_opengl_drivers_stay_out_of_the_program_and_load_in_the_web_process(self, lockvale):
+        web = wait_until(lambda: web_processes(lockvale.pid), 15, what="the web process")[0]
+        # The web process has set up EGL by the time it has shown the page.
+        assert opengl_drivers_mapped_by(web), "the web process loads its driver"
+        assert opengl_drivers_mapped_by(lockvale.pid) == set()
+        # The web process was started with the environment as the program found it.
+        assert EGL_DRIVER_LIST not in environment_at_start(web)
 
     def test_webgl_still_draws_without_a_gpu(self, lockvale):
         # The test world has no GPU render node, so the program paints pages in software.

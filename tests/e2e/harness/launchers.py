@@ -1,7 +1,7 @@
 """Stand-ins for the desktop's URL launchers (xdg-open and friends).
 
 Each stand-in appends one JSON line {"name", "args", "pid", "ppid", "sid", "home",
-"compositing_switch"} (the last two from its environment) to a shared log, then optionally sleeps and exits with a chosen status. Their directory goes first
+"compositing_switch", "gtk_gl_switch"} (the last three from its environment) to a shared log, then optionally sleeps and exits with a chosen status. Their directory goes first
 on the program's PATH, so what the program hands to the desktop is recorded instead of
 opened."""
 
@@ -18,7 +18,8 @@ import json, os, sys, time
 entry = {{"name": os.path.basename(sys.argv[0]), "args": sys.argv[1:],
           "pid": os.getpid(), "ppid": os.getppid(), "sid": os.getsid(0),
           "home": os.environ.get("HOME"),
-          "compositing_switch": os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE")}}
+          "compositing_switch": os.environ.get("WEBKIT_DISABLE_COMPOSITING_MODE"),
+          "gtk_gl_switch": os.environ.get("GDK_GL")}}
 with open({log!r}, "a") as log:
     log.write(json.dumps(entry) + "\\n")
 time.sleep({sleep!r})
