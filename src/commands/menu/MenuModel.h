@@ -103,5 +103,4 @@ bool containsNode(const MenuNode& ancestor, const MenuNode& node);
 int nestingBelow(const MenuNode& node);
 int nestingAbove(const MenuNode& node);
 
-
 }  // namespace lockvale::commands
