@@ -115,11 +115,14 @@ int longestChain(const MenuNode& start, Next next) {
   return chainOf[&start];
 }
 
+// The places a node has below itself and each menu above it.
+using PlacesAbove = std::vector<std::pair<MenuNode*, std::uint64_t>>;
+
 // How many places `node` has below itself and each menu above it, counting
 // every path: worked out in one pass over the menus above, each taken after
 // every menu it holds on the way (the reverse of a depth-first finishing
 // order along the holders).
-std::vector<std::pair<MenuNode*, std::uint64_t>> placesAbove(MenuNode& node) {
+PlacesAbove placesAbove(MenuNode& node) {
   std::vector<MenuNode*> finished;
   std::unordered_set<const MenuNode*> seen{&node};
   struct Frame {
@@ -141,7 +144,7 @@ std::vector<std::pair<MenuNode*, std::uint64_t>> placesAbove(MenuNode& node) {
   // model put together past insertChild could hold more paths than 64 bits count.
   constexpr std::uint64_t ceiling = kMaxDrawnMenuItems + 1;
   std::unordered_map<const MenuNode*, std::uint64_t> places{{&node, 1}};
-  std::vector<std::pair<MenuNode*, std::uint64_t>> result;
+  PlacesAbove result;
   for (auto at = finished.rbegin(); at != finished.rend(); ++at) {
     const std::uint64_t mine = places[*at];
     result.emplace_back(*at, mine);
@@ -153,9 +156,8 @@ std::vector<std::pair<MenuNode*, std::uint64_t>> placesAbove(MenuNode& node) {
 // The items drawn for `child` at one place: its own item and everything below.
 std::uint64_t drawnWithItself(const MenuNode& child) { return 1 + child.drawnBelow; }
 
-bool drawnCountFits(MenuNode& parent, const MenuNode& child) {
-  const std::uint64_t added = drawnWithItself(child);
-  for (const auto& [menu, places] : placesAbove(parent)) {
+bool drawnCountFits(const PlacesAbove& placesOfParent, std::uint64_t added) {
+  for (const auto& [menu, places] : placesOfParent) {
     // Neither factor is past the limit by more than one, so the product
     // cannot overflow.
     if (menu->drawnBelow + places * added > kMaxDrawnMenuItems) return false;
@@ -163,17 +165,14 @@ bool drawnCountFits(MenuNode& parent, const MenuNode& child) {
   return true;
 }
 
-// Every menu from `parent` up gains or loses `child`'s drawn items at each
-// place `parent` has in it.
-void countPlacement(MenuNode& parent, const MenuNode& child, bool added) {
-  const std::uint64_t drawn = drawnWithItself(child);
-  for (const auto& [menu, places] : placesAbove(parent)) {
-    if (added) {
-      menu->drawnBelow += places * drawn;
-    } else {
-      menu->drawnBelow -= places * drawn;
-    }
-  }
+// Every menu from the parent up gains a child's drawn items at each place the
+// parent has in it, or loses them.
+void addDrawn(const PlacesAbove& placesOfParent, std::uint64_t drawn) {
+  for (const auto& [menu, places] : placesOfParent) menu->drawnBelow += places * drawn;
+}
+
+void subtractDrawn(const PlacesAbove& placesOfParent, std::uint64_t drawn) {
+  for (const auto& [menu, places] : placesOfParent) menu->drawnBelow -= places * drawn;
 }
 
 }  // namespace
@@ -212,22 +211,13 @@ Result<void> insertChild(MenuNode& parent, std::size_t index, MenuNodePtr child)
   if (nestingAbove(parent) + 1 + nestingBelow(*child) > kMaxMenuDepth) {
     return Error{"menus nest deeper than " + std::to_string(kMaxMenuDepth) + " levels"};
   }
-  if (!drawnCountFits(parent, *child)) {
+  const PlacesAbove placesOfParent = placesAbove(parent);
+  if (!drawnCountFits(placesOfParent, drawnWithItself(*child))) {
     return Error{"a menu would draw more than " + std::to_string(kMaxDrawnMenuItems) + " items"};
   }
-  countPlacement(parent, *child, true);
+  addDrawn(placesOfParent, drawnWithItself(*child));
   child->parents.push_back(&parent);
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(index), std::move(child));
-  return success();
-}
-
-Result<void> removeChild(MenuNode& parent, const MenuNode& child) {
-  auto found = std::find_if(parent.children.begin(), parent.children.end(),
-                            [&child](const MenuNodePtr& node) { return node.get() == &child; });
-  if (found == parent.children.end()) return Error{"the item is not in this menu"};
-  countPlacement(parent, **found, false);
-  forgetParent(**found, parent);
-  parent.children.erase(found);
   return success();
 }
 
@@ -237,10 +227,19 @@ Result<MenuNodePtr> removeChildAt(MenuNode& parent, std::size_t index) {
                  std::to_string(parent.children.size()) + " items"};
   }
   MenuNodePtr removed = parent.children[index];
-  countPlacement(parent, *removed, false);
+  subtractDrawn(placesAbove(parent), drawnWithItself(*removed));
   forgetParent(*removed, parent);
   parent.children.erase(parent.children.begin() + static_cast<std::ptrdiff_t>(index));
   return removed;
+}
+
+Result<void> removeChild(MenuNode& parent, const MenuNode& child) {
+  auto found = std::find_if(parent.children.begin(), parent.children.end(),
+                            [&child](const MenuNodePtr& node) { return node.get() == &child; });
+  if (found == parent.children.end()) return Error{"the item is not in this menu"};
+  // The position was just found, so removing at it cannot fail.
+  (void)removeChildAt(parent, static_cast<std::size_t>(found - parent.children.begin()));
+  return success();
 }
 
 MenuNodePtr findById(const MenuNode& root, std::string_view id) {
