@@ -25,6 +25,7 @@
 #include "instance/ShowRequestListener.h"
 #include "instance/ShowRequestSender.h"
 #include "instance/UnixSocketAddress.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::instance {
@@ -368,17 +369,11 @@ TEST_F(ShowRequestTest, ForeignListenerSeesTheRequestOfItsOwnUser) {
   ASSERT_FALSE(HasFailure());
 
   ForeignListener other(squatted.path);
-  const int status = [&] {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgid(ForeignListener::kNobody) != 0 || setuid(ForeignListener::kNobody) != 0) _exit(2);
-      // The listener never closes first, so the request reads as unanswered.
-      _exit(sendShowRequest(squatted, 1s).outcome == ShowRequestResult::Outcome::ForeignListener ? 1 : 0);
-    }
-    int result = 0;
-    waitpid(child, &result, 0);
-    return WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  }();
+  const int status = testsupport::exitStatusInChild([&] {
+    if (setgid(ForeignListener::kNobody) != 0 || setuid(ForeignListener::kNobody) != 0) return 2;
+    // The listener never closes first, so the request reads as unanswered.
+    return sendShowRequest(squatted, 1s).outcome == ShowRequestResult::Outcome::ForeignListener ? 1 : 0;
+  });
   EXPECT_EQ(status, 0);
   auto [connections, bytes] = other.finish();
   EXPECT_EQ(connections, 1);

@@ -2,28 +2,20 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "testsupport/ChildProcess.h"
+
 namespace lockvale::webview {
 namespace {
 
-// 0 when `check` held in a child process of its own: libglvnd keeps the
-// driver list it read for the life of the process.
-template <typename Check>
-int inChild(Check check) {
-  const pid_t child = fork();
-  if (child == 0) _exit(check() ? 0 : 1);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Each case runs in a child process of its own: libglvnd keeps the driver
+// list it read for the life of the process.
+using testsupport::checkInChild;
 
 bool mapsAnOpenGlDriver() {
   std::ifstream maps("/proc/self/maps");
@@ -47,7 +39,7 @@ bool surfacelessDisplayInitialises() {
 }
 
 TEST(OpenGlDrivers, NoDriverLoadsHereAndTheEnvironmentIsLeftAsItWas) {
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               unsetenv(kEglVendorFilesVariable);
               keepOpenGlDriversOutOfThisProcess();
               return std::getenv(kEglVendorFilesVariable) == nullptr && !surfacelessDisplayInitialises() &&
@@ -59,7 +51,7 @@ TEST(OpenGlDrivers, NoDriverLoadsHereAndTheEnvironmentIsLeftAsItWas) {
 // The control: without the call the same display comes up and a driver is
 // loaded, so the check above can tell the two apart.
 TEST(OpenGlDrivers, WithoutItTheDriverLoads) {
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               unsetenv(kEglVendorFilesVariable);
               return surfacelessDisplayInitialises() && mapsAnOpenGlDriver();
             }),
@@ -67,7 +59,7 @@ TEST(OpenGlDrivers, WithoutItTheDriverLoads) {
 }
 
 TEST(OpenGlDrivers, ADriverListTheUserSetStaysInForce) {
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               setenv(kEglVendorFilesVariable, "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 1);
               keepOpenGlDriversOutOfThisProcess();
               return std::string(std::getenv(kEglVendorFilesVariable)) == "/usr/share/glvnd/egl_vendor.d/50_mesa.json" &&

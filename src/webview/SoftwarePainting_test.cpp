@@ -1,7 +1,6 @@
 #include "webview/SoftwarePainting.h"
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "base/ChildEnvironment.h"
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::webview {
@@ -51,16 +51,7 @@ TEST(SoftwarePainting, AMissingDeviceDirectoryMeansNoGpu) {
   EXPECT_FALSE(hasUsableRenderNode((root.path() / "dri").string()));
 }
 
-// Runs `body` in a child process and returns its exit status (-1 when it did
-// not exit): for checks that change the process or decide once per process.
-template <typename Body>
-int exitStatusInChild(Body body) {
-  const pid_t child = fork();
-  if (child == 0) _exit(body());
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::exitStatusInChild;
 
 // Root opens any node, so as root the check runs in a child that has become
 // an ordinary user.
@@ -94,10 +85,7 @@ TEST(SoftwarePainting, OnlyWithoutAGpuAndWithoutTheUsersCompositingSwitch) {
 
 // preparePainting decides once per process and changes the environment, so
 // each case runs in a child process of its own; 0 when the check held.
-template <typename Check>
-int inChild(Check check) {
-  return exitStatusInChild([&] { return check() ? 0 : 1; });
-}
+using testsupport::checkInChild;
 
 bool startedProgramsSee(const std::string& entry) {
   const std::vector<std::string> environment = base::environmentForStartedPrograms();
@@ -106,7 +94,7 @@ bool startedProgramsSee(const std::string& entry) {
 
 TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
   const bool software = !hasUsableRenderNode(kGpuDeviceDirectory);
-  EXPECT_EQ(inChild([&] {
+  EXPECT_EQ(checkInChild([&] {
               unsetenv(kDisableCompositingVariable);
               unsetenv(kForceCompositingVariable);
               unsetenv(kGdkGlVariable);
@@ -120,14 +108,14 @@ TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
             }),
             0);
   // The user's own GTK switch stays as it is.
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               setenv(kGdkGlVariable, "always", 1);
               preparePainting();
               return std::string(getenv(kGdkGlVariable)) == "always" && startedProgramsSee(std::string(kGdkGlVariable) + "=always");
             }),
             0);
   // The user's own switches stay as they are, for the engine and for started programs.
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               setenv(kDisableCompositingVariable, "yes", 1);
               unsetenv(kForceCompositingVariable);
               preparePainting();
@@ -135,7 +123,7 @@ TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
                      startedProgramsSee(std::string(kDisableCompositingVariable) + "=yes");
             }),
             0);
-  EXPECT_EQ(inChild([] {
+  EXPECT_EQ(checkInChild([] {
               unsetenv(kDisableCompositingVariable);
               setenv(kForceCompositingVariable, "1", 1);
               preparePainting();
