@@ -28,6 +28,9 @@ std::string reasonOf(RefusalOutcome outcome) {
       return "not handed to the desktop: more than " + std::to_string(HandOffScheduler::kNonGestureLimit) +
              " hand-offs without a user gesture in " + std::to_string(HandOffScheduler::kNonGesturePeriod.count()) +
              " s";
+    case RefusalOutcome::GesturesRateLimited:
+      return "not handed to the desktop: more than " + std::to_string(HandOffScheduler::kGestureLimit) +
+             " hand-offs of user gestures in " + std::to_string(HandOffScheduler::kGesturePeriod.count()) + " s";
     case RefusalOutcome::Busy:
       return "not handed to the desktop: no user gesture, and " + std::to_string(HandOffScheduler::kMaxStarting) +
              " launchers are starting";
@@ -60,6 +63,7 @@ RefusalOutcome refusalOutcomeOf(opener::HandOffAdmission admission) {
     case opener::HandOffAdmission::Queued: return RefusalOutcome::HandedOff;
     case opener::HandOffAdmission::Duplicate: return RefusalOutcome::Duplicate;
     case opener::HandOffAdmission::RateLimited: return RefusalOutcome::RateLimited;
+    case opener::HandOffAdmission::GesturesRateLimited: return RefusalOutcome::GesturesRateLimited;
     case opener::HandOffAdmission::Busy: return RefusalOutcome::Busy;
     case opener::HandOffAdmission::Stopped: return RefusalOutcome::Stopped;
   }

@@ -29,6 +29,7 @@ enum class RefusalOutcome {
   HandedOff,
   Duplicate,
   RateLimited,
+  GesturesRateLimited,
   Busy,
   Stopped,
   GestureUsedUp,

@@ -254,6 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                         kRefused + "not handed to the desktop: the same address was handed off less than 2 s ago"},
         RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::RateLimited,
                         kRefused + "not handed to the desktop: more than 5 hand-offs without a user gesture in 10 s"},
+        RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::GesturesRateLimited,
+                        kRefused + "not handed to the desktop: more than 6 hand-offs of user gestures in 10 s"},
         RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::Busy,
                         kRefused + "not handed to the desktop: no user gesture, and 3 launchers are starting"},
         RefusalTextCase{"https://elsewhere.test/a", RefusalOutcome::Stopped,

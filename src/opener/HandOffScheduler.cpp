@@ -29,6 +29,8 @@ HandOffAdmission HandOffScheduler::offer(HandOffRequest request, TimePoint now) 
     // a place does not use up the page's allowance.
     if (starting() + queue_.size() >= kMaxStarting) return HandOffAdmission::Busy;
     if (!nonGestureLimit_.tryTake(now)) return HandOffAdmission::RateLimited;
+  } else if (!gestureLimit_.tryTake(now)) {
+    return HandOffAdmission::GesturesRateLimited;
   }
   queue_.push_back(std::move(request));
   return HandOffAdmission::Queued;

@@ -10,6 +10,9 @@
 // opener is running). So:
 // - the same address again within 2 s is dropped;
 // - without a user gesture, at most 5 hand-offs in 10 s;
+// - with one, at most 6 in 10 s: a person clicking six links in a row gets
+//   all six, while a page that hands off an address on every key typed into
+//   it gets no more than that;
 // - at most kMaxStarting launchers are starting at once. One that has not
 //   ended after the grace period counts as started and frees its place: it is
 //   only waited for in the background from then on. Beyond that number a
@@ -37,7 +40,7 @@ namespace lockvale::opener {
 struct HandOffRequest {
   std::string address;
   // The user's own input caused it (judged by the caller, which knows the
-  // input events): it may wait for a place and is not rate-limited.
+  // input events): it may wait for a place, and has a rate limit of its own.
   bool userGesture = false;
 };
 
@@ -45,6 +48,7 @@ enum class HandOffAdmission {
   Queued,       // it will be handed to the desktop
   Duplicate,    // the same address is waiting, or was handed off moments ago
   RateLimited,  // too many hand-offs without a user gesture lately
+  GesturesRateLimited,  // too many hand-offs of user gestures lately
   Busy,         // without a user gesture, while every launcher place is taken
   Stopped,      // the program is ending
 };
@@ -79,6 +83,8 @@ class HandOffScheduler {
   static constexpr std::chrono::seconds kDuplicateWindow{2};
   static constexpr std::size_t kNonGestureLimit = 5;
   static constexpr std::chrono::seconds kNonGesturePeriod{10};
+  static constexpr std::size_t kGestureLimit = 6;
+  static constexpr std::chrono::seconds kGesturePeriod{10};
   // Long enough that a launcher which passes the address to a browser that
   // is already running (the usual case) has ended, so its failure is seen at
   // once; short enough that a click never waits long behind a launcher that
@@ -139,6 +145,7 @@ class HandOffScheduler {
   std::map<LaunchId, Launch> launches_;
   std::map<std::string, TimePoint> recentlyHandedOff_;
   RateLimit nonGestureLimit_{kNonGestureLimit, kNonGesturePeriod};
+  RateLimit gestureLimit_{kGestureLimit, kGesturePeriod};
   LaunchId nextId_ = 1;
   bool stopped_ = false;
 };

@@ -192,7 +192,24 @@ INSTANTIATE_TEST_SUITE_P(
                {flood(5, false),
                 {page(100ms, "https://e.test/late", A::RateLimited), page(9999ms, "https://e.test/late", A::RateLimited),
                  page(10000ms, "https://e.test/late", A::Queued)}}),
-        joined("clicks_are_never_rate_limited", {flood(12, true)}),
+        // Six links clicked in quick succession all go; a seventh within ten
+        // seconds of the first does not, whether or not a launcher is free.
+        joined("six_clicks_in_a_row_all_go",
+               {flood(6, true),
+                {click(100ms, "https://e.test/7", A::GesturesRateLimited),
+                 click(9999ms, "https://e.test/7", A::GesturesRateLimited),
+                 click(10000ms, "https://e.test/7", A::Queued)}}),
+        // The two limits are kept apart: a page that used up its own does not
+        // take the user's, and the other way round.
+        joined("clicks_and_page_hand_offs_have_limits_of_their_own",
+               {flood(6, true),
+                {click(100ms, "https://e.test/click", A::GesturesRateLimited),
+                 page(100ms, "https://e.test/page", A::Queued)}}),
+        // A refused click is not counted: the wait never grows.
+        joined("refused_clicks_do_not_lengthen_the_wait",
+               {flood(6, true),
+                {click(5000ms, "https://e.test/a", A::GesturesRateLimited),
+                 click(10000ms, "https://e.test/b", A::Queued)}}),
         joined("clicks_pass_after_the_page_used_up_its_limit",
                {flood(5, false),
                 {page(200ms, "https://e.test/page", A::RateLimited), click(200ms, "https://e.test/click", A::Queued),

@@ -13,6 +13,7 @@
 
 #include "bridge/CommandBridge.h"
 #include "webview/AutomationSwitch.h"
+#include "webview/HeldKeys.h"
 #include "base/Environment.h"
 #include "base/PrivateDirectory.h"
 #include "webview/SoftwarePainting.h"
@@ -141,22 +142,53 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 
 // Presses that reach the view's widget come from the display server (or
 // the input method), never from a page; they run before the engine's own
-// handlers and leave the event to them.
-gboolean onUserInput(GtkWidget*, GdkEvent*, gpointer data) {
-  const auto* handlers = static_cast<const WebViewHandlers*>(data);
-  if (handlers->userInput) handlers->userInput();
+// handlers and leave the event to them. A key counts with its first press
+// only: the presses that autorepeat sends while it is held are not the
+// user's acts, or one held key would count as dozens of presses.
+struct UserInputWatch {
+  const WebViewHandlers* handlers;
+  HeldKeys keys;
+};
+
+void reportUserInput(const UserInputWatch& watch) {
+  if (watch.handlers->userInput) watch.handlers->userInput();
+}
+
+gboolean onButtonPress(GtkWidget*, GdkEvent*, gpointer data) {
+  reportUserInput(*static_cast<UserInputWatch*>(data));
   return FALSE;
 }
 
-gboolean onTouch(GtkWidget* widget, GdkEvent* event, gpointer data) {
-  if (event->type == GDK_TOUCH_BEGIN) onUserInput(widget, event, data);
+gboolean onKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* watch = static_cast<UserInputWatch*>(data);
+  if (watch->keys.press(event->hardware_keycode)) reportUserInput(*watch);
   return FALSE;
 }
 
-void watchUserInput(WebKitWebView* view, WebViewHandlers* handlers) {
-  g_signal_connect(view, "button-press-event", G_CALLBACK(onUserInput), handlers);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(onUserInput), handlers);
-  g_signal_connect(view, "touch-event", G_CALLBACK(onTouch), handlers);
+gboolean onKeyRelease(GtkWidget*, GdkEventKey* event, gpointer data) {
+  static_cast<UserInputWatch*>(data)->keys.release(event->hardware_keycode);
+  return FALSE;
+}
+
+gboolean onFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+  static_cast<UserInputWatch*>(data)->keys.forgetAll();
+  return FALSE;
+}
+
+gboolean onTouch(GtkWidget*, GdkEvent* event, gpointer data) {
+  if (event->type == GDK_TOUCH_BEGIN) reportUserInput(*static_cast<UserInputWatch*>(data));
+  return FALSE;
+}
+
+void watchUserInput(WebKitWebView* view, const WebViewHandlers* handlers) {
+  auto* watch = new UserInputWatch{handlers, {}};
+  g_object_set_data_full(G_OBJECT(view), "lockvale-user-input", watch,
+                         [](gpointer data) { delete static_cast<UserInputWatch*>(data); });
+  g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonPress), watch);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(onKeyPress), watch);
+  g_signal_connect(view, "key-release-event", G_CALLBACK(onKeyRelease), watch);
+  g_signal_connect(view, "focus-out-event", G_CALLBACK(onFocusOut), watch);
+  g_signal_connect(view, "touch-event", G_CALLBACK(onTouch), watch);
 }
 
 // In this order. The view's "close" (a page closing itself) is the window's
