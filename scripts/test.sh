@@ -2,7 +2,8 @@
 # The test command: installs what is missing, builds once, and runs every test suite.
 # One build tree, out/asan, serves them all: the program and the unit tests built with
 # AddressSanitizer and UBSan, for the sample vault's host (vault.lockvale.test).
-#   unit  - the GoogleTest unit tests, and the configure-time checks of the build settings
+#   unit  - the GoogleTest unit tests, each program run whole, and the configure-time
+#           checks of the build settings
 #   e2e   - the real program on Xvfb against the sample vault, over WebDriver, with the
 #           sanitizers watching it; LV_E2E_WORKERS (default 2) worlds at once
 #   ...   - the suites listed in more_suites below
@@ -65,9 +66,11 @@ build_all() {
 run_unit_suite() {
   note "unit tests (out/asan)"
   [[ $build_status -eq 0 ]] || return 1
-  # The unit tests, and the checks that configuring with a malformed build setting fails.
-  ctest --test-dir out/asan -L "unit|configure" --output-on-failure -j"$jobs" \
-    --output-junit "$reports/unit.xml"
+  # The unit tests, each program run whole (CTest has one entry per program), and the
+  # checks that configuring with a malformed build setting fails. Each program also
+  # writes its cases to unit/PROGRAM.xml, which the summary counts in its entry's place.
+  GTEST_OUTPUT=xml:$reports/unit/ ctest --test-dir out/asan -L "unit|configure" \
+    --output-on-failure -j"$jobs" --output-junit "$reports/unit.xml"
 }
 
 run_e2e_suite() {

@@ -3,8 +3,10 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
+#include <vector>
+
+#include "testsupport/CapturedLog.h"
 
 namespace lockvale::base {
 namespace {
@@ -38,27 +40,21 @@ INSTANTIATE_TEST_SUITE_P(
 // What GLib's writer is handed: the program's domain, the journal priority
 // for the level, and the message.
 TEST(Log, MessagesCarryTheProgramsDomainAndPriority) {
-  static std::map<std::string, std::string> seen;
-  static GLogLevelFlags seenLevel;
-  g_log_set_writer_func(
-      [](GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
-        seen.clear();
-        seenLevel = static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK);
-        for (gsize i = 0; i < count; ++i) seen[fields[i].key] = static_cast<const char*>(fields[i].value);
-        return G_LOG_WRITER_HANDLED;
-      },
-      nullptr, nullptr);
-
+  testsupport::CapturedLog log;
   logDebug("refused\nhere");
-  EXPECT_EQ(seenLevel, G_LOG_LEVEL_DEBUG);
-  EXPECT_EQ(seen["GLIB_DOMAIN"], kLogDomain);
-  EXPECT_EQ(seen["PRIORITY"], "7");
-  EXPECT_EQ(seen["MESSAGE"], "refused\\x0ahere");
-
   logWarning("failed");
-  EXPECT_EQ(seenLevel, G_LOG_LEVEL_WARNING);
-  EXPECT_EQ(seen["PRIORITY"], "4");
-  EXPECT_EQ(seen["MESSAGE"], "failed");
+
+  const std::vector<testsupport::LogLine> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, G_LOG_LEVEL_DEBUG);
+  EXPECT_EQ(lines[0].fields.at("GLIB_DOMAIN"), kLogDomain);
+  EXPECT_EQ(lines[0].fields.at("PRIORITY"), "7");
+  EXPECT_EQ(lines[0].fields.at("MESSAGE"), "refused\\x0ahere");
+
+  EXPECT_EQ(lines[1].level, G_LOG_LEVEL_WARNING);
+  EXPECT_EQ(lines[1].fields.at("GLIB_DOMAIN"), kLogDomain);
+  EXPECT_EQ(lines[1].fields.at("PRIORITY"), "4");
+  EXPECT_EQ(lines[1].fields.at("MESSAGE"), "failed");
 }
 
 }  // namespace

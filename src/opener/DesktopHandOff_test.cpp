@@ -6,15 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "opener/StubLaunchers_test.h"
 #include "opener/ProcessStart.h"
-#include "base/Log.h"
+#include "testsupport/CapturedLog.h"
 
 namespace lockvale::opener {
 namespace {
@@ -22,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::StubKind;
 using test_support::StubLaunchers;
+using testsupport::CapturedLog;
 
 // A bounded wait (10 s) for something that other threads and processes do.
 template <typename Condition>
@@ -60,51 +59,6 @@ TEST_F(StubLaunchers, EveryHandOffLaunchesDespiteEarlierFailures) {
     EXPECT_EQ(runOf("xdg-open").arguments, std::vector<std::string>{address});
   }
 }
-
-// The program's log messages of one test, as GLib's writer gets them.
-class CapturedLog {
- public:
-  CapturedLog() {
-    // Once per process; each test of this program runs in a process of its own.
-    g_log_set_writer_func(&CapturedLog::write, this, nullptr);
-  }
-
-  std::vector<std::string> lines(GLogLevelFlags level) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> found;
-    for (const auto& [lineLevel, text] : lines_) {
-      if (lineLevel == level) found.push_back(text);
-    }
-    return found;
-  }
-
-  bool waitForLine(GLogLevelFlags level, const std::string& part) {
-    return eventually([&] {
-      const std::vector<std::string> found = lines(level);
-      return std::any_of(found.begin(), found.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    });
-  }
-
- private:
-  static GLogWriterOutput write(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
-    auto* self = static_cast<CapturedLog*>(data);
-    std::string domain;
-    std::string message;
-    for (gsize i = 0; i < count; ++i) {
-      const std::string key = fields[i].key;
-      const auto* value = static_cast<const char*>(fields[i].value);
-      if (key == "GLIB_DOMAIN") domain = value;
-      if (key == "MESSAGE") message = value;
-    }
-    if (domain != base::kLogDomain) return G_LOG_WRITER_UNHANDLED;
-    std::lock_guard lock(self->mutex_);
-    self->lines_.emplace_back(static_cast<GLogLevelFlags>(level & G_LOG_LEVEL_MASK), message);
-    return G_LOG_WRITER_HANDLED;
-  }
-
-  std::mutex mutex_;
-  std::vector<std::pair<GLogLevelFlags, std::string>> lines_;
-};
 
 // Launchers that record each run as a line "pid address" and behave as the
 // address says: ".../hang" waits until released (bounded), ".../fail" exits
@@ -180,7 +134,7 @@ TEST_F(RecordingLaunchers, EveryLauncherFailureIsLogged) {
   CapturedLog log;
   HandOffWorker worker(oneLauncher(), realLauncherProcesses());
   ASSERT_EQ(worker.handOff("https://e.test/fail", true), HandOffAdmission::Queued);
-  EXPECT_TRUE(log.waitForLine(G_LOG_LEVEL_WARNING, "https://e.test/fail` failed with exit status 3"));
+  EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_WARNING, "https://e.test/fail` failed with exit status 3"));
 
   // A launcher that keeps running past the grace period, then fails.
   LauncherProcesses lateFailure = realLauncherProcesses();
@@ -190,9 +144,9 @@ TEST_F(RecordingLaunchers, EveryLauncherFailureIsLogged) {
   };
   HandOffWorker slowWorker(oneLauncher(), lateFailure);
   ASSERT_EQ(slowWorker.handOff("https://e.test/hang", true), HandOffAdmission::Queued);
-  EXPECT_TRUE(log.waitForLine(G_LOG_LEVEL_DEBUG, "https://e.test/hang` still runs after 1.5 s"));
+  EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_DEBUG, "https://e.test/hang` still runs after 1.5 s"));
   release();
-  EXPECT_TRUE(log.waitForLine(G_LOG_LEVEL_WARNING, "https://e.test/hang` failed with exit status 3, after"));
+  EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_WARNING, "https://e.test/hang` failed with exit status 3, after"));
 }
 
 TEST_F(RecordingLaunchers, NoLauncherAtAllIsAWarningNamingTheAddress) {
@@ -201,7 +155,7 @@ TEST_F(RecordingLaunchers, NoLauncherAtAllIsAWarningNamingTheAddress) {
   HandOffWorker worker([&](const std::string& address) { return std::vector<Launcher>{{missing, {address}}}; },
                        realLauncherProcesses());
   ASSERT_EQ(worker.handOff("https://e.test/nowhere", true), HandOffAdmission::Queued);
-  EXPECT_TRUE(log.waitForLine(G_LOG_LEVEL_WARNING,
+  EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_WARNING,
                               "no launcher could be started for https://e.test/nowhere: No such file or directory"));
 }
 

@@ -4,7 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "base/Log.h"
+#include "testsupport/CapturedLog.h"
 #include "testsupport/FakeEnvironment.h"
 #include "testsupport/ScopedVariable.h"
 #include "testsupport/TemporaryDirectory.h"
@@ -73,6 +78,22 @@ TEST(FakeEnvironment, AnswersFromItsTableOnly) {
   EXPECT_EQ(environment.variable("PATH"), std::nullopt);
   EXPECT_EQ(environment.userDatabaseHome(), "/db/home");
   EXPECT_EQ(fakeEnvironment({}).userDatabaseHome(), "");
+}
+
+// GLib takes one log writer per process for good; captures must still come
+// and go test after test when a test program runs whole in one process.
+TEST(CapturedLog, CapturesOneAfterAnotherInOneProcessEachSeeOnlyTheirOwn) {
+  for (const std::string message : {"first capture", "second capture"}) {
+    CapturedLog log;
+    base::logWarning(message);
+    std::thread([] { base::logDebug("from another thread"); }).join();
+    EXPECT_EQ(log.messages(G_LOG_LEVEL_WARNING), std::vector<std::string>{message});
+    EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_DEBUG, "another thread", std::chrono::milliseconds(0)));
+  }
+  // Another domain's message is not the program's.
+  CapturedLog log;
+  g_log_structured("other-domain", G_LOG_LEVEL_DEBUG, "MESSAGE", "not ours");
+  EXPECT_TRUE(log.lines().empty());
 }
 
 }  // namespace
