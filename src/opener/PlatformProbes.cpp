@@ -52,26 +52,24 @@ bool detectContainer(const ProbeFiles& files) {
          fileMentions(files, "/proc/self/cgroup", false, "docker");
 }
 
-bool detectWsl(const ProbeFiles& files) {
-  return kernelMentionsMicrosoft(files) && !detectContainer(files);
-}
-
 bool CachedProbe::value() {
   std::call_once(once_, [this] { value_ = compute_(); });
   return value_;
 }
 
-bool runningInContainer() {
-  static CachedProbe probe([] { return detectContainer(systemProbeFiles()); });
-  return probe.value();
-}
+PlatformProbes::PlatformProbes(ProbeFiles files)
+    : files_(std::move(files)),
+      container_([this] { return detectContainer(files_); }),
+      wsl_([this] { return kernelMentionsMicrosoft(files_) && !inContainer(); }) {}
 
-bool runningUnderWsl() {
-  // The container test goes through its own cache so both answers stay
-  // consistent for the whole run.
-  static CachedProbe probe(
-      [] { return kernelMentionsMicrosoft(systemProbeFiles()) && !runningInContainer(); });
-  return probe.value();
+namespace {
+PlatformProbes& systemProbes() {
+  static PlatformProbes probes(systemProbeFiles());
+  return probes;
 }
+}  // namespace
+
+bool runningInContainer() { return systemProbes().inContainer(); }
+bool runningUnderWsl() { return systemProbes().underWsl(); }
 
 }  // namespace lockvale::opener

@@ -24,8 +24,6 @@ ProbeFiles systemProbeFiles();
 bool kernelMentionsMicrosoft(const ProbeFiles& files);
 // "/.dockerenv" exists or "/proc/self/cgroup" mentions "docker".
 bool detectContainer(const ProbeFiles& files);
-// A WSL kernel, unless inside a container (where wslview cannot reach Windows).
-bool detectWsl(const ProbeFiles& files);
 
 // A truth value computed on first use and kept for the rest of the run.
 // Concurrent first users wait for the one computation.
@@ -38,6 +36,24 @@ class CachedProbe {
   std::function<bool()> compute_;
   std::once_flag once_;
   bool value_ = false;
+};
+
+// The two probes over one view of the files, each computed on first use and
+// kept. The process-wide probes below are one of these over the real files.
+class PlatformProbes {
+ public:
+  explicit PlatformProbes(ProbeFiles files);
+
+  bool inContainer() { return container_.value(); }
+  // A WSL kernel, unless inside a container (where wslview cannot reach
+  // Windows). The container is asked through its own cache, so both answers
+  // stay consistent for the whole run.
+  bool underWsl() { return wsl_.value(); }
+
+ private:
+  ProbeFiles files_;
+  CachedProbe container_;
+  CachedProbe wsl_;
 };
 
 // The process-wide probes over the real files, each computed once per run.

@@ -55,13 +55,18 @@ struct ProbeCase {
   bool expectContainer;
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
+
 class ProbeTable : public ::testing::TestWithParam<ProbeCase> {};
 
+// The probes the program asks, over simulated files: on a plain kernel
+// outside a container neither holds.
 TEST_P(ProbeTable, DetectsWslAndContainer) {
   const ProbeCase& c = GetParam();
-  const ProbeFiles files = c.files.view();
-  EXPECT_EQ(detectWsl(files), c.expectWsl);
-  EXPECT_EQ(detectContainer(files), c.expectContainer);
+  PlatformProbes probes(c.files.view());
+  EXPECT_EQ(probes.underWsl(), c.expectWsl);
+  EXPECT_EQ(probes.inContainer(), c.expectContainer);
+  EXPECT_EQ(detectContainer(c.files.view()), c.expectContainer);
 }
 
 // The launcher list follows the probes: wslview heads it exactly when the
@@ -69,7 +74,7 @@ TEST_P(ProbeTable, DetectsWslAndContainer) {
 TEST_P(ProbeTable, WslviewHeadsTheLauncherListOnlyUnderWsl) {
   const ProbeCase& c = GetParam();
   const std::vector<Launcher> list =
-      buildLauncherList("https://example.test/", detectWsl(c.files.view()));
+      buildLauncherList("https://example.test/", PlatformProbes(c.files.view()).underWsl());
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list.front().program, c.expectWsl ? "wslview" : "xdg-open");
   for (size_t i = 1; i < list.size(); ++i) EXPECT_NE(list[i].program, "wslview");
@@ -151,11 +156,29 @@ TEST_F(SystemProbeFilesTest, ReadsWholeFilesAndReportsMissingOnes) {
   EXPECT_FALSE(files.exists((dir_ / "missing").string()));
 }
 
-// The cached process-wide answers agree with a fresh look at the real files.
+// Both answers are kept from their first use: a container marker or a
+// kernel text that appears later changes neither.
+TEST(PlatformProbesTest, AnswersAreKeptFromTheFirstUse) {
+  FakeFiles files{{{kOsRelease, kWsl2Release}}, {}};
+  PlatformProbes probes(files.view());
+  EXPECT_TRUE(probes.underWsl());
+  files.present.insert(kDockerEnv);
+  EXPECT_FALSE(probes.inContainer());
+  EXPECT_TRUE(probes.underWsl());
+
+  FakeFiles plain{{{kOsRelease, kDebianRelease}}, {}};
+  PlatformProbes later(plain.view());
+  EXPECT_FALSE(later.inContainer());
+  EXPECT_FALSE(later.underWsl());
+  plain.readable[kOsRelease] = kWsl2Release;
+  EXPECT_FALSE(later.underWsl());
+}
+
+// The process-wide answers are those of the probes over the real files.
 TEST(ProcessProbes, AgreeWithTheRealFiles) {
-  const ProbeFiles files = systemProbeFiles();
-  EXPECT_EQ(runningInContainer(), detectContainer(files));
-  EXPECT_EQ(runningUnderWsl(), detectWsl(files));
+  PlatformProbes fresh(systemProbeFiles());
+  EXPECT_EQ(runningInContainer(), fresh.inContainer());
+  EXPECT_EQ(runningUnderWsl(), fresh.underWsl());
 }
 
 }  // namespace
