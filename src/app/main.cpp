@@ -16,6 +16,7 @@
 #include "mainwindow/MainWindow.h"
 #include "opener/DesktopHandOff.h"
 #include "session/DesktopSession.h"
+#include "shell/ApplicationName.h"
 #include "shell/Shell.h"
 #include "traymenu/TrayController.h"
 #include "webview/OpenGlDrivers.h"
@@ -61,6 +62,7 @@ int runProgram() {
 
   // The engine's context starts first: its network process starts and looks
   // up the vault host while the rest is built. It needs GTK.
+  shell::nameApplication(config->package.name);
   shell::initialiseGtk();
   webview::startWebContext(config->applicationIdentifier, kMainWindowLabel, config->vaultHost);
 

@@ -1,8 +1,12 @@
 #include "shell/Shell.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <string>
 
 #include "base/FatalStop.h"
+#include "shell/ApplicationName.h"
 #include "base/MainThread.h"
 #include "bridge/BridgeScript.h"
 
@@ -33,6 +37,20 @@ GObjectRef<GtkApplication> createGtkApplication() {
   return shell;
 }
 
+// A session's end (logout, shutdown) asks the program to end with SIGTERM:
+// it ends as Quit does, with the web data written and the tray icon and its
+// file withdrawn. Later ones while that exit runs change nothing, so they
+// cannot cut the writing short.
+gboolean onTerminationSignal(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  static bool exitRequested = false;
+  if (!exitRequested) {
+    exitRequested = true;
+    shell->requestExit();
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 // GtkApplication's own start-up calls gtk_init(), which ends the process on
@@ -43,6 +61,7 @@ void initialiseGtk() {
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &error)) {
     fatalStop(std::string("Failed to initialize gtk backend! ") + (error ? error->message : "cannot open display"));
   }
+  nameAccessibleApplication();
 }
 
 Shell::Shell(ShellConfiguration configuration)
@@ -112,6 +131,7 @@ void Shell::requestExit() {
 }
 
 int Shell::run() {
+  g_unix_signal_add(SIGTERM, onTerminationSignal, this);
   if (!loop_.run()) return 1;
   cleanUp();
   return 0;

@@ -101,7 +101,7 @@ class Shell {
   void requestExit();
 
   // Runs the loop on the calling thread, then the orderly exit. Returns the
-  // process's exit status.
+  // process's exit status. From now on SIGTERM asks for the orderly exit too.
   int run();
 
  private:

@@ -3,6 +3,9 @@
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 #include "shell/Shell.h"
 #include "base/MainThread.h"
@@ -60,6 +63,21 @@ void applyShellDefaults(GtkWindow* window) {
 bool isMinimised(GtkWindow* window) {
   GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
   return gdkWindow && (gdk_window_get_state(gdkWindow) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+// The time of a request to bring the window to the front. The person asked
+// for it elsewhere (in the tray, by starting the program again), so the
+// program holds no input event of that request: on X11 the server's current
+// time stands for it, which a window manager's focus-stealing rule takes for
+// a fresh request, where the time of the program's own last input would be
+// an old one. Elsewhere GTK's own choice.
+guint32 presentationTime(GtkWindow* window) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window));
+  if (gdkWindow && GDK_IS_X11_WINDOW(gdkWindow)) return gdk_x11_get_server_time(gdkWindow);
+#endif
+  (void)window;
+  return GDK_CURRENT_TIME;
 }
 
 // Window events reach the window's handlers through the loop, one at a
@@ -223,6 +241,20 @@ Result<void> Window::focus() {
     if (!gtk_widget_get_visible(GTK_WIDGET(window.gtkWindow())) || isMinimised(window.gtkWindow())) return;
     auto self = window.shared_from_this();
     window.shell_.loop().post([self] { gtk_window_present_with_time(self->gtkWindow(), GDK_CURRENT_TIME); });
+  });
+  return success();
+}
+
+Result<void> Window::present() {
+  carryOut([](Window& window) {
+    auto self = window.shared_from_this();
+    window.shell_.loop().post([self] {
+      GtkWindow* gtkWindow = self->gtkWindow();
+      // Also taken back for a hidden window: GTK would map it minimised again.
+      gtk_window_deiconify(gtkWindow);
+      gtk_widget_show_all(GTK_WIDGET(gtkWindow));
+      gtk_window_present_with_time(gtkWindow, presentationTime(gtkWindow));
+    });
   });
   return success();
 }

@@ -60,6 +60,10 @@ class Window : public std::enable_shared_from_this<Window> {
   Result<void> show();
   Result<void> hide();
   Result<void> focus();
+  // Brings the window in front of the person who asked for it, however it
+  // was left: shown if hidden, restored if minimised, then raised and
+  // focused. What the tray's Show and a later start of the program do.
+  Result<void> present();
 
   // Subscribes to every event of this window; returns the subscription id.
   int onEvent(WindowEventHandler handler);

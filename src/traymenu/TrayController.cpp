@@ -9,8 +9,7 @@ namespace lockvale::traymenu {
 void showMainWindow(shell::Shell& shell) {
   shell::WindowHandle window = shell.window(kMainWindowLabel);
   if (!window) return;
-  (void)window->show();
-  (void)window->focus();
+  (void)window->present();
 }
 
 void onMenuActivated(shell::Shell& shell, const std::string& itemId) {

@@ -22,8 +22,8 @@ Result<void> createTray(shell::Shell& shell);
 // Application-wide: called for every menu activation, decides by id alone.
 void onMenuActivated(shell::Shell& shell, const std::string& itemId);
 
-// Shows the window `main` and focuses it; errors are dropped and a missing
-// window is ignored.
+// Brings the window `main` back in front, from hidden or minimised, raised
+// and focused; errors are dropped and a missing window is ignored.
 void showMainWindow(shell::Shell& shell);
 
 }  // namespace lockvale::traymenu

@@ -16,7 +16,7 @@ from harness.desktops import (Rect, WindowManager, Weston, XServer, click, cover
                               luminance, uncover_view, wait_for_covered_view,
                               wait_for_painted_page)
 from harness.processes import is_running
-from harness.waiting import WaitTimeout, wait_until
+from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
 INNER_WIDTH, INNER_HEIGHT = 1200, 800
@@ -158,6 +158,17 @@ def wait_shown_again(program):
                what="Show to map the window again")
 
 
+def show_through_tray(program, tray_host, run_program):
+    tray_host.click(program.item, "Show Lockvale")
+
+
+def show_by_starting_again(program, tray_host, run_program):
+    """A second start on the same data directory asks the running program to show its
+    window, and ends."""
+    second = run_program(timeout=30)
+    assert second.status == 0, second.stderr
+
+
 class TestWindowManager:
     @pytest.mark.parametrize("close", [press_close_button, close_through_task_bar],
                              ids=["title-bar-close-button", "task-bar-close"])
@@ -207,20 +218,26 @@ class TestWindowManager:
         assert "HIDDEN" not in program.window.net_wm_state()
         assert_same_page_back(program, before, world)
 
-    def test_show_leaves_a_minimised_window_minimised(self, managed, tray_host, world):
+    @pytest.mark.parametrize("show", [show_through_tray, show_by_starting_again],
+                             ids=["tray-show", "second-start"])
+    def test_show_brings_a_minimised_window_back_in_front(
+            self, managed, other_client, tray_host, run_program, world, show):
         program = managed
         before = page_state(program.driver)
         minimise(program)
+        wait_until(lambda: program.screen.active_window_id() == other_client.id, 15,
+                   what="the other program's window to get the focus")
 
-        tray_host.click(program.item, "Show Lockvale")
+        show(program, tray_host, run_program)
 
-        # Show makes a visible window visible, which changes nothing, and its focus step
-        # leaves a minimised window alone: give it time to do anything else.
-        with pytest.raises(WaitTimeout):
-            wait_until(lambda: program.window.wm_state() != "iconic" or program.is_active(),
-                       3, what="the minimised window to come back")
+        wait_until(lambda: program.window.wm_state() == "normal"
+                   and program.window.is_viewable(), 15,
+                   what="the minimised window to be restored")
+        wait_until(program.is_active, 15, what="the restored window to get the focus")
+        assert "HIDDEN" not in program.window.net_wm_state()
+        order = program.screen.client_stacking()
+        assert order.index(program.window.id) > order.index(other_client.id), "raised"
         assert_same_page_back(program, before, world)
-        assert "HIDDEN" in program.window.net_wm_state()
 
     # Maximising from the page (the window/toggle_maximize page command) belongs here once
     # the command exists: run it through WebDriver, then read "MAXIMIZED_VERT" and

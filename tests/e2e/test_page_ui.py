@@ -166,6 +166,7 @@ def test_a_page_tray_icon_shows_its_menu_changes_and_goes(page, lockvale, tray_h
     assert item.sender == own.sender and item.path != own.path
     assert tray_host.menu_labels(item) == ["Open Vault", "", "Pinned"]
     assert tray_host.properties(item).get("XAyatanaLabel", "3") == "3"
+    assert tray_host.properties(item)["Title"] == "Vault", "the tooltip is the item's title"
     first_icon = tray_host.properties(item)["IconName"]
     assert Path(first_icon).is_file()
 

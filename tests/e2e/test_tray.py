@@ -14,11 +14,13 @@ from pathlib import Path
 import pytest
 from Xlib import X, Xatom, display
 
+from harness.accessibility import AccessibilityBus, environment_with_bridge
 from harness.driver import program_environment
 from harness.processes import is_running, run_to_end
 from harness.waiting import WaitTimeout, wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
+PRODUCT_NAME = "Lockvale"
 ID_PREFIX = "lockvale-tray-"
 ICON_SUBDIRECTORY = "lockvale-tray"
 MENU = ["Show Lockvale", "Quit"]
@@ -219,6 +221,19 @@ class TestItem:
         # The tray shows the same picture as the window's own icon.
         assert image.rgba_rows() == window_icon_rgba(program.window.id, ICON_SIZE)
 
+    def test_item_and_application_carry_the_product_name(self, start_program, tray_host,
+                                                          direct_env, xscreen):
+        # The title is what a host shows on hover and a screen reader reads for the item;
+        # the application's accessible name is what a screen reader announces for the
+        # program. Neither is the executable's name.
+        process = start_program(env=environment_with_bridge(direct_env))
+        item = wait_for_item_of(tray_host, process.pid)
+        xscreen.wait_for_window(process.pid, title=TITLE)
+
+        assert tray_host.properties(item)["Title"] == PRODUCT_NAME
+        with AccessibilityBus() as bus:
+            assert bus.application_name_of(process.pid) == PRODUCT_NAME
+
     def test_menu_reads_show_then_quit(self, start_in_tray, tray_host):
         program = start_in_tray()
         entries = tray_host.menu(program.item).children
@@ -291,14 +306,15 @@ class TestEnding:
         assert program.process.wait(EXIT_TIMEOUT) == 0, program.process.stderr()
         assert hidden_while_running, "the window stayed on screen until the process ended"
 
-    def test_sigterm_ends_it_without_clean_up(self, start_in_tray, tray_host):
+    def test_sigterm_is_an_orderly_exit(self, start_in_tray, tray_host):
+        # What a session's end sends: the program ends as Quit ends it.
         program = start_in_tray()
         os.kill(program.pid, signal.SIGTERM)
 
-        assert program.process.wait(EXIT_TIMEOUT) == -signal.SIGTERM
-        assert program.icon.is_file(), "nothing removed the icon file"
+        assert program.process.wait(EXIT_TIMEOUT) == 0, program.process.stderr()
+        assert not program.icon.exists(), "the icon file was removed"
+        wait_for_status(tray_host, program.item, "Passive")
         tray_host.wait_until_gone(program.item)
-        assert "Passive" not in tray_host.statuses(program.item)
 
 
 # -- closing the window to the tray, showing it again --------------------------------------

@@ -188,7 +188,7 @@ bridge::CommandFamily trayCommands(shell::Shell& shell, std::shared_ptr<PageMenu
   addTrayCommand(family, context, "set_tooltip", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
     Result<std::optional<std::string>> tooltip = bridge::optionalCString(call.args, "tooltip", call.command);
     if (!tooltip) return tooltip.error();
-    tray.icon->setTooltip(tooltip->value_or(""));  // kept; an indicator shows no tooltip
+    tray.icon->setTooltip(tooltip->value_or(""));  // shown as the indicator's title
     return json(nullptr);
   });
   addTrayCommand(family, context, "set_visible", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {

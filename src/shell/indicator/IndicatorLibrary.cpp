@@ -47,6 +47,7 @@ IndicatorApi loadIndicatorApi(std::span<const char* const> libraryNames) {
   resolve(library, "app_indicator_set_icon_full", api.setIconFull);
   resolve(library, "app_indicator_set_menu", api.setMenu);
   resolve(library, "app_indicator_set_label", api.setLabel);
+  resolve(library, "app_indicator_set_title", api.setTitle);
   return api;
 }
 

@@ -29,6 +29,9 @@ struct IndicatorApi {
   void (*setMenu)(AppIndicator* self, GtkMenu* menu) = nullptr;
   // The text beside the icon; `guide` is the longest text expected (a width hint).
   void (*setLabel)(AppIndicator* self, const gchar* label, const gchar* guide) = nullptr;
+  // The item's title, which hosts show on hover and screen readers announce;
+  // null gives back the library's default (the program's name).
+  void (*setTitle)(AppIndicator* self, const gchar* title) = nullptr;
 };
 
 // Tried in this order; the first that loads is used.

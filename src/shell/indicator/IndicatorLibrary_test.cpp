@@ -40,6 +40,7 @@ TEST(IndicatorLibrary, TriesTheNamesInOrderInsteadOfGivingUpAtTheFirst) {
   EXPECT_NE(api.setIconFull, nullptr);
   EXPECT_NE(api.setMenu, nullptr);
   EXPECT_NE(api.setLabel, nullptr);
+  EXPECT_NE(api.setTitle, nullptr);
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ void addToDefaultIconThemePath(const std::string& directory) {
   gtk_icon_theme_append_search_path(theme, directory.c_str());
 }
 
+void showTooltipAsTitle(const IndicatorApi& api, AppIndicator* indicator, const std::string& tooltip) {
+  api.setTitle(indicator, tooltip.empty() ? nullptr : tooltip.c_str());
+}
+
 }  // namespace
 
 NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
@@ -84,6 +88,7 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
   addToDefaultIconThemePath(directory.path);
   api.setIconThemePath(indicator.get(), directory.path.c_str());
   api.setIconFull(indicator.get(), iconPath.c_str(), "icon");
+  showTooltipAsTitle(api, indicator.get(), spec.tooltip);
 
   GObjectRef<GtkWidget> menu;
   if (spec.menu) {
@@ -116,6 +121,11 @@ void NativeTrayIcon::setMenu(GtkWidget* menu) {
   menu_ = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(given)));
   gtk_widget_show_all(menu_.get());
   api_.setMenu(indicator_.get(), GTK_MENU(menu_.get()));
+}
+
+void NativeTrayIcon::setTooltip(std::string tooltip) {
+  tooltip_ = std::move(tooltip);
+  showTooltipAsTitle(api_, indicator_.get(), tooltip_);
 }
 
 void NativeTrayIcon::setLabel(const std::string& label) { api_.setLabel(indicator_.get(), label.c_str(), ""); }

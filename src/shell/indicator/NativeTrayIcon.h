@@ -34,7 +34,9 @@ struct NativeTrayIconSpec {
   // and shows the menu before handing it over: the host exports the items of
   // a hidden menu as hidden.
   GtkWidget* menu = nullptr;
-  // Stored with the icon and handed to nothing: the indicator has no tooltip.
+  // The indicator has no tooltip of its own; its title is what hosts show on
+  // hover, so the tooltip becomes the title. Empty: the library's default
+  // title.
   std::string tooltip;
   // Where the icon file goes; absent: the icon directory of this user.
   std::optional<IconDirectory> directory;
@@ -63,7 +65,7 @@ class NativeTrayIcon {
   // Replaces the menu (taken as NativeTrayIconSpec::menu is); null leaves an empty one.
   void setMenu(GtkWidget* menu);
   void setLabel(const std::string& label);
-  void setTooltip(std::string tooltip) { tooltip_ = std::move(tooltip); }
+  void setTooltip(std::string tooltip);
   // Active or passive: a passive indicator is not shown by the host.
   void setVisible(bool visible);
 
