@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "base/GObjectRef.h"
+#include "base/Log.h"
 #include "base/PrivateDirectory.h"
+#include "instance/AcceptGate.h"
 #include "instance/InstanceRequest.h"
 #include "instance/UnixSocketAddress.h"
 
@@ -13,6 +16,10 @@ namespace lockvale::instance {
 namespace {
 
 using CancellableHold = GObjectRef<GCancellable>;
+using Clock = std::chrono::steady_clock;
+
+// Connections that wait to be accepted; more fail to connect.
+constexpr int kListenBacklog = 16;
 
 struct SourceRelease {
   void operator()(GSource* source) const {
@@ -20,16 +27,39 @@ struct SourceRelease {
     g_source_unref(source);
   }
 };
+using SourceHold = std::unique_ptr<GSource, SourceRelease>;
+
+guint milliseconds(std::chrono::milliseconds duration) { return static_cast<guint>(duration.count()); }
+
+}  // namespace
+
+struct ShowRequestListener::State {
+  GObjectRef<GSocket> socket;
+  AcceptGate gate;
+  SourceHold acceptWatch;  // while connections are taken
+  SourceHold resumeTimer;  // while accepting pauses after a failure
+  // Cancelled when the listener ends; each connection's own cancellable follows it.
+  GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
+  std::chrono::milliseconds deadline{};
+  ShowHandler onShow;
+  bool stopped = false;
+};
+
+namespace {
+
+using State = ShowRequestListener::State;
+using StateHold = std::shared_ptr<State>;
+
+void watchForConnections(const StateHold& state);
 
 // One connection being read until its request is complete. Its reads end
 // (cancelled) at its deadline or when the listener ends.
 struct PendingRequest {
+  StateHold state;
   GObjectRef<GSocketConnection> connection;
   CancellableHold cancellable;
-  CancellableHold listenerCancellable;
   gulong listenerHandler = 0;
-  std::unique_ptr<GSource, SourceRelease> deadline;
-  std::shared_ptr<ShowRequestListener::ShowHandler> onShow;
+  SourceHold deadline;
   std::string received;
   char chunk[kRequestLimit];
 };
@@ -49,19 +79,26 @@ gboolean onDeadline(gpointer hold) {
 
 // Both keep the connection's cancellable alive for themselves, so either may
 // fire after the connection is gone.
-void watchConnection(PendingRequest& pending, std::chrono::milliseconds deadline) {
+void watchConnection(PendingRequest& pending) {
   pending.listenerHandler =
-      g_cancellable_connect(pending.listenerCancellable.get(), G_CALLBACK(onListenerCancelled),
+      g_cancellable_connect(pending.state->cancellable.get(), G_CALLBACK(onListenerCancelled),
                             new CancellableHold(pending.cancellable), releaseHold);
-  pending.deadline.reset(g_timeout_source_new(static_cast<guint>(deadline.count())));
+  pending.deadline.reset(g_timeout_source_new(milliseconds(pending.state->deadline)));
   g_source_set_callback(pending.deadline.get(), onDeadline, new CancellableHold(pending.cancellable), releaseHold);
   g_source_attach(pending.deadline.get(), nullptr);
 }
 
+// A connection is done with: its place is free for the next one.
+void connectionClosed(const StateHold& state) {
+  state->gate.closed();
+  watchForConnections(state);
+}
+
 void finish(PendingRequest& pending) {
   pending.deadline.reset();
-  g_cancellable_disconnect(pending.listenerCancellable.get(), pending.listenerHandler);
+  g_cancellable_disconnect(pending.state->cancellable.get(), pending.listenerHandler);
   g_io_stream_close(G_IO_STREAM(pending.connection.get()), nullptr, nullptr);
+  connectionClosed(pending.state);
 }
 
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
@@ -74,7 +111,7 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     case RequestReading::Incomplete:
       return readMore(std::move(pending));
     case RequestReading::Show:
-      (*pending->onShow)();
+      if (!pending->state->stopped) pending->state->onShow();
       break;
     case RequestReading::Ignored:
       break;
@@ -92,12 +129,77 @@ void readMore(std::unique_ptr<PendingRequest> pending) {
 
 // The socket's directory is the user's own, but a data directory that
 // existed before may be shared with others.
-bool fromThisUser(GSocketConnection* connection) {
+bool fromThisUser(GSocket* socket) {
   g_autoptr(GError) error = nullptr;
-  g_autoptr(GCredentials) credentials = g_socket_get_credentials(g_socket_connection_get_socket(connection), &error);
+  g_autoptr(GCredentials) credentials = g_socket_get_credentials(socket, &error);
   if (!credentials) return false;
   uid_t peer = g_credentials_get_unix_user(credentials, &error);
   return error == nullptr && peer == getuid();
+}
+
+void serve(const StateHold& state, GObjectRef<GSocket> socket) {
+  state->gate.accepted();
+  if (!fromThisUser(socket.get())) {
+    g_socket_close(socket.get(), nullptr);
+    state->gate.closed();
+    return;
+  }
+  auto pending = std::make_unique<PendingRequest>();
+  pending->state = state;
+  pending->connection =
+      GObjectRef<GSocketConnection>::adopt(g_socket_connection_factory_create_connection(socket.get()));
+  pending->cancellable = CancellableHold::adopt(g_cancellable_new());
+  watchConnection(*pending);
+  readMore(std::move(pending));
+}
+
+gboolean onResume(gpointer data) {
+  StateHold state = *static_cast<StateHold*>(data);
+  state->resumeTimer.reset();  // this source; the state is held above
+  watchForConnections(state);
+  return G_SOURCE_REMOVE;
+}
+
+void pauseAfterFailure(const StateHold& state, const GError* error) {
+  if (state->gate.acceptFailed(Clock::now())) {
+    base::logWarning(std::string("the instance socket cannot take a connection: ") +
+                     (error ? error->message : "unknown error"));
+  }
+  state->acceptWatch.reset();
+  state->resumeTimer.reset(g_timeout_source_new(milliseconds(AcceptGate::kPauseAfterFailure)));
+  g_source_set_callback(state->resumeTimer.get(), onResume, new StateHold(state),
+                        [](gpointer data) { delete static_cast<StateHold*>(data); });
+  g_source_attach(state->resumeTimer.get(), nullptr);
+}
+
+// Takes the connections waiting, while there is room. Stops watching when
+// there is none: a close makes room again.
+void acceptWhileRoom(const StateHold& state) {
+  while (!state->stopped && state->gate.mayAccept(Clock::now())) {
+    g_autoptr(GError) error = nullptr;
+    GSocket* accepted = g_socket_accept(state->socket.get(), nullptr, &error);
+    if (!accepted) {
+      if (!g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK)) pauseAfterFailure(state, error);
+      return;
+    }
+    serve(state, GObjectRef<GSocket>::adopt(accepted));
+  }
+  state->acceptWatch.reset();
+}
+
+gboolean onAcceptable(GSocket*, GIOCondition, gpointer data) {
+  StateHold state = *static_cast<StateHold*>(data);
+  acceptWhileRoom(state);
+  // Still watching unless acceptWhileRoom let go of this source.
+  return state->acceptWatch ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void watchForConnections(const StateHold& state) {
+  if (state->stopped || state->acceptWatch || state->resumeTimer || !state->gate.mayAccept(Clock::now())) return;
+  state->acceptWatch.reset(g_socket_create_source(state->socket.get(), G_IO_IN, nullptr));
+  g_source_set_callback(state->acceptWatch.get(), G_SOURCE_FUNC(onAcceptable), new StateHold(state),
+                        [](gpointer data) { delete static_cast<StateHold*>(data); });
+  g_source_attach(state->acceptWatch.get(), nullptr);
 }
 
 void removeStaleSocket(const InstanceAddress& address) {
@@ -112,6 +214,22 @@ Result<void> preparePrivateDirectory(const InstanceAddress& address) {
   return ensureSoleUserDirectory(*address.privateDirectory, getuid(), "instance socket directory");
 }
 
+Result<GObjectRef<GSocket>> listeningSocket(const InstanceAddress& address) {
+  g_autoptr(GError) error = nullptr;
+  auto socket = GObjectRef<GSocket>::adopt(
+      g_socket_new(G_SOCKET_FAMILY_UNIX, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_DEFAULT, &error));
+  GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
+  if (socket) {
+    g_socket_set_blocking(socket.get(), FALSE);
+    g_socket_set_listen_backlog(socket.get(), kListenBacklog);
+  }
+  if (!socket || !g_socket_bind(socket.get(), bindAddress.get(), FALSE, &error) ||
+      !g_socket_listen(socket.get(), &error)) {
+    return Error{"cannot listen on " + address.path + ": " + (error ? error->message : "unknown error")};
+  }
+  return socket;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const InstanceAddress& address,
@@ -121,46 +239,25 @@ Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const In
     return Error{"cannot listen on " + address.path + ": " + prepared.error().text};
   }
   removeStaleSocket(address);
-  auto service = GObjectRef<GSocketService>::adopt(g_socket_service_new());
-  GObjectRef<GSocketAddress> bindAddress = unixSocketAddress(address);
-  g_autoptr(GError) error = nullptr;
-  if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), bindAddress.get(), G_SOCKET_TYPE_STREAM,
-                                     G_SOCKET_PROTOCOL_DEFAULT, nullptr, nullptr, &error)) {
-    return Error{"cannot listen on " + address.path + ": " + (error ? error->message : "unknown error")};
-  }
-  std::unique_ptr<ShowRequestListener> listener(
-      new ShowRequestListener(std::move(service), std::move(onShow), deadline));
-  g_signal_connect(listener->service_.get(), "incoming", G_CALLBACK(onIncoming), listener.get());
-  g_socket_service_start(listener->service_.get());
-  return listener;
+  Result<GObjectRef<GSocket>> socket = listeningSocket(address);
+  if (!socket) return socket.error();
+  auto state = std::make_shared<State>();
+  state->socket = std::move(*socket);
+  state->deadline = deadline;
+  state->onShow = std::move(onShow);
+  watchForConnections(state);
+  return std::unique_ptr<ShowRequestListener>(new ShowRequestListener(std::move(state)));
 }
 
-ShowRequestListener::ShowRequestListener(GObjectRef<GSocketService> service, ShowHandler onShow,
-                                         std::chrono::milliseconds deadline)
-    : service_(std::move(service)),
-      cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())),
-      deadline_(deadline),
-      onShow_(std::make_shared<ShowHandler>(std::move(onShow))) {}
+ShowRequestListener::ShowRequestListener(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 ShowRequestListener::~ShowRequestListener() {
-  g_signal_handlers_disconnect_by_data(service_.get(), this);
-  g_socket_service_stop(service_.get());
-  g_socket_listener_close(G_SOCKET_LISTENER(service_.get()));
+  state_->stopped = true;
+  state_->acceptWatch.reset();
+  state_->resumeTimer.reset();
+  g_socket_close(state_->socket.get(), nullptr);
   // Reads still pending end with an error and close their connections.
-  g_cancellable_cancel(cancellable_.get());
-}
-
-gboolean ShowRequestListener::onIncoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
-  auto* listener = static_cast<ShowRequestListener*>(self);
-  if (!fromThisUser(connection)) return TRUE;
-  auto pending = std::make_unique<PendingRequest>();
-  pending->connection = GObjectRef<GSocketConnection>::retain(connection);
-  pending->cancellable = CancellableHold::adopt(g_cancellable_new());
-  pending->listenerCancellable = listener->cancellable_;
-  pending->onShow = listener->onShow_;
-  watchConnection(*pending, listener->deadline_);
-  readMore(std::move(pending));
-  return TRUE;
+  g_cancellable_cancel(state_->cancellable.get());
 }
 
 }  // namespace lockvale::instance

@@ -2,7 +2,10 @@
 // The running instance's side of the hand-over: a Unix stream socket on which
 // a second start asks for the window. Connections are taken on GLib's default
 // main context, so requests are handled while the program's loop runs, on the
-// main thread.
+// main thread. However many connections come, at most
+// AcceptGate::kMaxConnections are served at once (the rest wait in the
+// kernel's queue), so the listener holds at most that many descriptors and
+// its own; see AcceptGate.h.
 
 #include <gio/gio.h>
 
@@ -12,7 +15,6 @@
 
 #include "base/Result.h"
 #include "instance/InstanceAddress.h"
-#include "base/GObjectRef.h"
 
 namespace lockvale::instance {
 
@@ -27,26 +29,22 @@ class ShowRequestListener {
   // which is the requester's answer, or once `deadline` has passed without a
   // complete request: a client that connects and sends nothing holds no
   // connection for long.
-  static constexpr std::chrono::milliseconds kRequestDeadline{2000};
+  static constexpr std::chrono::milliseconds kRequestDeadline{1000};
   static Result<std::unique_ptr<ShowRequestListener>> start(const InstanceAddress& address, ShowHandler onShow,
                                                             std::chrono::milliseconds deadline = kRequestDeadline);
 
+  // Stops listening; the connections still being read are closed.
   ~ShowRequestListener();
   ShowRequestListener(const ShowRequestListener&) = delete;
   ShowRequestListener& operator=(const ShowRequestListener&) = delete;
 
- private:
-  ShowRequestListener(GObjectRef<GSocketService> service, ShowHandler onShow,
-                      std::chrono::milliseconds deadline);
-  static gboolean onIncoming(GSocketService* service, GSocketConnection* connection, GObject* source,
-                             gpointer self);
+  // What the listener and its connections share (defined with them).
+  struct State;
 
-  GObjectRef<GSocketService> service_;
-  // Cancelled when the listener ends; each connection's own cancellable follows it.
-  GObjectRef<GCancellable> cancellable_;
-  std::chrono::milliseconds deadline_;
-  // Shared with the connections still being read.
-  std::shared_ptr<ShowHandler> onShow_;
+ private:
+  explicit ShowRequestListener(std::shared_ptr<State> state);
+
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace lockvale::instance

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <poll.h>
 #include <sys/un.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -19,7 +21,9 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "instance/AcceptGate.h"
 #include "instance/DataDirectoryClaim.h"
 #include "instance/InstanceRequest.h"
 #include "instance/ShowRequestListener.h"
@@ -181,6 +185,104 @@ TEST_F(ShowRequestTest, ClientThatStopsSendingIsClosedAtTheDeadline) {
   // The listener still answers the next client in time.
   EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
+}
+
+// A plain connection made without waiting for the listener: it is in the
+// kernel's queue until accepted. -1 when the queue is full.
+int connectIdle(const InstanceAddress& address) {
+  int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  sockaddr_un name{};
+  name.sun_family = AF_UNIX;
+  address.path.copy(name.sun_path, sizeof name.sun_path - 1);
+  if (connect(client, reinterpret_cast<sockaddr*>(&name), sizeof name) != 0) {
+    close(client);
+    return -1;
+  }
+  return client;
+}
+
+// Whether the listener has closed the connection (it reads the end).
+bool closedByPeer(int client) {
+  char byte;
+  return recv(client, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(ShowRequestTest, AFloodOfIdleConnectionsIsServedAFewAtATime) {
+  constexpr auto deadline = 300ms;
+  constexpr int flood = 10;
+  auto listener = listen(address_, deadline);
+  std::vector<int> clients;
+  for (int n = 0; n < flood; ++n) clients.push_back(connectIdle(address_));
+  ASSERT_EQ(std::count(clients.begin(), clients.end(), -1), 0);
+  const auto closedCount = [&clients] {
+    return std::count_if(clients.begin(), clients.end(), closedByPeer);
+  };
+  // Until the first ones reach their deadline, no more than a few have been
+  // taken: the others are closed a deadline later, and so on.
+  whileServing([&] {
+    std::this_thread::sleep_for(deadline + deadline / 2);
+    return 0;
+  });
+  EXPECT_LE(closedCount(), static_cast<long>(AcceptGate::kMaxConnections));
+  EXPECT_GE(closedCount(), 1);
+  // All are served in the end, and a request after them is answered.
+  const auto started = std::chrono::steady_clock::now();
+  whileServing([&] {
+    while (closedCount() < flood && std::chrono::steady_clock::now() - started < 10s) std::this_thread::sleep_for(10ms);
+    return 0;
+  });
+  EXPECT_EQ(closedCount(), flood);
+  for (int client : clients) close(client);
+  EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
+  EXPECT_EQ(shows_, 1);
+}
+
+// The process is out of descriptors while connections wait: each accept
+// fails. The listener must neither spin nor fill the log, and must take the
+// connections once descriptors are free again.
+TEST_F(ShowRequestTest, AcceptFailuresAreLoggedOnceASecondAndOvercome) {
+  const int status = testsupport::exitStatusInChild([this] {
+    static int warnings = 0;
+    g_log_set_writer_func(
+        [](GLogLevelFlags level, const GLogField*, gsize, gpointer) {
+          if (level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) ++warnings;
+          return G_LOG_WRITER_HANDLED;
+        },
+        nullptr, nullptr);
+    auto listener = ShowRequestListener::start(address_, [] {}, 200ms);
+    if (!listener) return 10;
+    int client = connectIdle(address_);
+    if (client < 0) return 11;
+    // No descriptor can be made from here on.
+    rlimit original{};
+    getrlimit(RLIMIT_NOFILE, &original);
+    // The lowest free number is the next descriptor's: a limit there leaves
+    // the open ones open and lets no new one be made.
+    const int lowestFree = dup(0);
+    close(lowestFree);
+    rlimit tight = original;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    if (setrlimit(RLIMIT_NOFILE, &tight) != 0) return 12;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto started = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - started < 2500ms) {
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(1ms);
+    }
+    getrusage(RUSAGE_SELF, &after);
+    const int failuresLogged = warnings;
+    if (failuresLogged < 1 || failuresLogged > 3) return 20 + failuresLogged;
+    // Descriptors again: the waiting connection is taken and closed at its deadline.
+    setrlimit(RLIMIT_NOFILE, &original);
+    const auto resumed = std::chrono::steady_clock::now();
+    while (!closedByPeer(client) && std::chrono::steady_clock::now() - resumed < 5s) {
+      g_main_context_iteration(nullptr, FALSE);
+      std::this_thread::sleep_for(1ms);
+    }
+    return closedByPeer(client) ? 0 : 13;
+  });
+  EXPECT_EQ(status, 0) << "20 + n: n warnings logged in 2.5 s";
 }
 
 TEST_F(ShowRequestTest, SocketFileLeftByAnEndedInstanceIsReplaced) {

@@ -3,13 +3,23 @@ flooding it, and that the window keeps answering meanwhile.
 
 - Hand-offs of user gestures: a held key (X autorepeat, real input) hands off one address,
   typing hands off at most six in ten seconds, six clicks on six links all go.
+- The instance socket: a local process that holds thousands of connections to it open
+  leaves the window answering and the program's descriptors bounded.
 """
 
+import os
+import resource
+import socket
+import subprocess
+import sys
+import textwrap
 import time
+from pathlib import Path
 
 from selenium.webdriver.common.by import By
 
 from harness import real_input
+from harness.bridge import invoke
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -77,3 +87,124 @@ class TestGestureHandOffs:
         wanted = [LINK_PREFIX + str(n) for n in range(1, 7)]
         wait_until(lambda: sorted(launched_with(stub_launchers, LINK_PREFIX)) == wanted,
                    HAND_OFF_TIMEOUT, what="six launches")
+
+
+# -- the instance socket ------------------------------------------------------------------
+
+FLOOD_CONNECTIONS = 3000
+# The usual soft limit of a desktop session; the program's own use is far below it.
+PROGRAM_FILE_LIMIT = 1024
+# The sockets that the listener may add while it is flooded: the connections it serves
+# at once (4), and a little room for any other the program opens meanwhile.
+FLOOD_DESCRIPTOR_ROOM = 6
+
+# Keeps up to N connections to the socket open, making new ones as fast as they are
+# refused or closed, until killed.
+FLOODER = textwrap.dedent("""
+    import resource, socket, sys, time
+    path, wanted = sys.argv[1], int(sys.argv[2])
+    resource.setrlimit(resource.RLIMIT_NOFILE, (wanted + 100, wanted + 100))
+    held = []
+    while True:
+        held = [s for s in held if s.fileno() >= 0]
+        while len(held) < wanted:
+            s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            s.setblocking(False)
+            try:
+                s.connect(path)
+            except OSError:
+                s.close()
+                break
+            held.append(s)
+        alive = []
+        for s in held:
+            try:
+                if s.recv(1) == b"":
+                    s.close()
+                    continue
+            except BlockingIOError:
+                pass
+            except OSError:
+                s.close()
+                continue
+            alive.append(s)
+        held = alive
+        time.sleep(0.001)
+""")
+
+
+def instance_socket(pid):
+    """The path of the Unix socket that the program listens on (where it is depends on
+    the length of the home's path)."""
+    inodes = {os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")}
+    with open("/proc/net/unix") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            # Num RefCount Protocol Flags Type St Inode Path; St 01 is listening
+            if len(fields) == 8 and fields[5] == "01" and f"socket:[{fields[6]}]" in inodes \
+                    and fields[7].endswith(".sock"):
+                return Path(fields[7])
+    return None
+
+
+def socket_descriptors(pid):
+    """The program's open sockets. (Its other descriptors come and go on their own: the
+    engine's memory monitor opens files below /proc and /sys now and then.)"""
+    targets = []
+    for fd in os.listdir(f"/proc/{pid}/fd"):
+        try:
+            targets.append(os.readlink(f"/proc/{pid}/fd/{fd}"))
+        except FileNotFoundError:
+            pass  # closed meanwhile
+    return sum(target.startswith("socket:") for target in targets)
+
+
+def round_trip(driver):
+    started = time.monotonic()
+    assert invoke(driver, "app/name") == {"ok": True, "value": "Lockvale"}
+    return time.monotonic() - started
+
+
+def ask_to_show(path):
+    """Sends a show request; True when the listener took it (closed the connection). The
+    queue may still hold the flood's last connections: a refused connect is tried again."""
+    def connected():
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        client.settimeout(10)
+        try:
+            client.connect(str(path))
+            return client
+        except BlockingIOError:
+            client.close()
+            return None
+    with wait_until(connected, 10, what="a connection to the instance socket") as client:
+        client.sendall(b"show\n")
+        return client.recv(1) == b""
+
+
+class TestInstanceSocketFlood:
+    def test_the_window_answers_and_descriptors_stay_bounded(self, lockvale, tmp_path):
+        path = wait_until(lambda: instance_socket(lockvale.pid), 30, what="the instance socket")
+        resource.prlimit(lockvale.pid, resource.RLIMIT_NOFILE,
+                         (PROGRAM_FILE_LIMIT, PROGRAM_FILE_LIMIT))
+        round_trip(lockvale.driver)
+        before = socket_descriptors(lockvale.pid)
+
+        flooder = subprocess.Popen([sys.executable, "-c", FLOODER, str(path), str(FLOOD_CONNECTIONS)])
+        try:
+            time.sleep(2)  # the flood is in full swing
+            most, slowest = before, 0.0
+            deadline = time.monotonic() + 5
+            while time.monotonic() < deadline:
+                most = max(most, socket_descriptors(lockvale.pid))
+                slowest = max(slowest, round_trip(lockvale.driver))
+            assert flooder.poll() is None, "the flood ran throughout"
+        finally:
+            flooder.kill()
+            flooder.wait()
+        assert slowest < 1.0, f"a command took {slowest:.2f} s while the socket was flooded"
+        assert most <= before + FLOOD_DESCRIPTOR_ROOM, (before, most)
+        # Once the flood has ended, a second start's request is taken again.
+        assert ask_to_show(path)
+        log = (tmp_path / "webdriver-0.log").read_text(errors="replace")
+        assert log.count("Too many open files") <= 1
