@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -27,10 +26,8 @@ void* buildConfiguration(void* data) {
   auto* job = static_cast<ConfigurationJob*>(data);
   pthread_setname_np(pthread_self(), kThreadName.data());
   job->result.emplace(buildAppConfig(job->vaultHost, job->applicationIdentifier));
-  if (!job->result->ok()) {
-    const std::string line = "lockvale-desktop: fatal: failed to build the configuration: " + job->result->error().text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-  }
+  // What was wrong; the waiting thread then says what it stops on.
+  if (!job->result->ok()) writeFatalLine(job->result->error().text);
   return nullptr;
 }
 
@@ -52,7 +49,7 @@ std::shared_ptr<const AppConfig> buildConfigurationOnThread(std::string_view vau
   pthread_join(thread, nullptr);
 
   if (!job.result || !job.result->ok()) {
-    fatalStop("creating the generated configuration context failed");
+    fatalStop("the configuration could not be built");
   }
   return std::make_shared<const AppConfig>(std::move(*job.result).value());
 }

@@ -16,13 +16,14 @@ TEST(ConfigurationThread, BuildsTheConfigurationOfTheGivenSettings) {
 }
 
 // A vault host that does not make a URL ends the start: the thread reports
-// what failed, the main thread says the configuration context failed, and
-// the process ends with the fatal status before anything else happens.
+// what was wrong, the main thread says that the configuration could not be
+// built, and the process ends with the fatal status before anything else
+// happens.
 TEST(ConfigurationThreadDeathTest, BadVaultHostIsAFatalStop) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const char* host : {"bad host", "vault.example.test:99999", "[::1"}) {
     EXPECT_EXIT(buildConfigurationOnThread(host, "test.lockvale.desktop"), ::testing::ExitedWithCode(101),
-                "failed to build the configuration(.|\n)*generated configuration context failed")
+                "fatal: invalid development URL `https://(.|\n)*fatal: the configuration could not be built")
         << host;
   }
 }

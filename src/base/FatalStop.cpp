@@ -7,11 +7,15 @@
 
 namespace lockvale {
 
-void fatalStop(std::string_view message) {
+void writeFatalLine(std::string_view message) {
   std::string line = "lockvale-desktop: fatal: ";
   line.append(message);
   line.push_back('\n');
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void fatalStop(std::string_view message) {
+  writeFatalLine(message);
   endProcessNow(kFatalExitStatus);
 }
 

@@ -237,7 +237,7 @@ void CommandBridge::dispatch(CommandCall call, Answer answer) {
     if (command != family->second.commands.end()) handler = &command->second;
   }
   if (!handler) {
-    answer.send(encodeReply(Error{"Command " + call.key + " not found"}));
+    answer.send(encodeReply(Error{permissions::commandNotFoundText(call.key)}));
     return;
   }
   call.command = key.command;

@@ -1,5 +1,5 @@
 // The handed-off schemes are written once, in C++; the link script and the
-// default open pattern must agree with that list.
+// default open pattern are made from that list.
 
 #include "opener/HandedOffSchemes.h"
 
@@ -16,7 +16,7 @@ namespace {
 TEST(HandedOffSchemesTest, TheLinkScriptSendsExactlyThePrefixesOfTheList) {
   const std::string script = openerLinkScript();
   EXPECT_EQ(script.find('@'), std::string::npos) << "a placeholder was left in the script";
-  EXPECT_NE(script.find(R"(var sentPrefixes = ["http://","https://","mailto:","tel:"];)"), std::string::npos)
+  EXPECT_NE(script.find(R"(var sentPrefixes = ["mailto:","tel:","http://","https://"];)"), std::string::npos)
       << script;
 }
 
@@ -24,6 +24,12 @@ TEST(HandedOffSchemesTest, EachPrefixBeginsWithItsSchemeAndAColon) {
   for (const HandedOffScheme& handedOff : kHandedOffSchemes) {
     EXPECT_EQ(std::string(handedOff.prefix).rfind(std::string(handedOff.scheme) + ":", 0), 0u) << handedOff.prefix;
   }
+}
+
+// The pattern made from the list is the one named in the open command's
+// refusals, character for character.
+TEST(HandedOffSchemesTest, TheDefaultOpenPatternIsMadeFromTheList) {
+  EXPECT_EQ(defaultOpenPattern(), R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)");
 }
 
 TEST(HandedOffSchemesTest, TheDefaultOpenPatternAcceptsAnAddressOfEveryHandedOffScheme) {

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "opener/HandedOffSchemes.h"
+
 namespace lockvale::opener {
 
 // UTF-8 text with Unicode character properties, so that \w takes letters
@@ -62,7 +64,7 @@ Error validationFailed(const std::string& pattern) {
 
 }  // namespace
 
-OpenValidator::OpenValidator() : OpenValidator(*fromPattern(kDefaultOpenPattern)) {}
+OpenValidator::OpenValidator() : OpenValidator(*fromPattern(defaultOpenPattern())) {}
 
 OpenValidator::OpenValidator(std::shared_ptr<const Compiled> compiled, std::string pattern)
     : compiled_(std::move(compiled)), pattern_(std::move(pattern)) {}

@@ -13,10 +13,6 @@
 
 namespace lockvale::opener {
 
-// Web, mail and telephone addresses with at least one word character after
-// the scheme and one more character (not a line feed) after that.
-inline constexpr std::string_view kDefaultOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";
-
 // Named in the refusal text of the deny form: a word followed by the start
 // of the text can never match.
 inline constexpr std::string_view kDenyMarkerPattern = R"((\w+)^)";
@@ -35,7 +31,8 @@ struct OpenerOpenSetting {
 
 class OpenValidator {
  public:
-  // The default pattern, which always compiles.
+  // The default pattern (defaultOpenPattern: web, mail and telephone
+  // addresses), which always compiles.
   OpenValidator();
 
   // Fails with "invalid regex " + the pattern + ": " + the compiler's reason.

@@ -21,10 +21,10 @@ bool labelsMatch(const CommandGrant& grant, std::string_view windowLabel, std::s
   return anyMatches(grant.webviewLabelPatterns, webviewLabel) || anyMatches(grant.windowLabelPatterns, windowLabel);
 }
 
-std::string notAllowedText(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
-std::string notFoundText(std::string_view key) { return "Command " + std::string(key) + " not found"; }
-
 }  // namespace
+
+std::string commandNotAllowedText(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
+std::string commandNotFoundText(std::string_view key) { return "Command " + std::string(key) + " not found"; }
 
 std::optional<std::vector<CommandGrant>> admit(const PagePermissionSet& set, std::string_view key,
                                                std::string_view windowLabel, std::string_view webviewLabel,
@@ -46,13 +46,13 @@ RequestVerdict judgeRequest(const PagePermissionSet& set, std::string_view key, 
   const CommandKey parts = splitCommandKey(key);
   if (!parts.isFamilyCommand()) {
     if (set.checkApplicationCommands && !admit(set, key, windowLabel, webviewLabel, origin)) {
-      return RequestVerdict{Enforcement::NotAllowed, notAllowedText(key), {}};
+      return RequestVerdict{Enforcement::NotAllowed, commandNotAllowedText(key), {}};
     }
-    return RequestVerdict{Enforcement::NotFound, notFoundText(key), {}};
+    return RequestVerdict{Enforcement::NotFound, commandNotFoundText(key), {}};
   }
   if (key == kChannelFetchKey) return RequestVerdict{Enforcement::Dispatch, {}, {}};
   std::optional<std::vector<CommandGrant>> grants = admit(set, key, windowLabel, webviewLabel, origin);
-  if (!grants) return RequestVerdict{Enforcement::NotAllowed, notAllowedText(key), {}};
+  if (!grants) return RequestVerdict{Enforcement::NotAllowed, commandNotAllowedText(key), {}};
   return RequestVerdict{Enforcement::Dispatch, {}, std::move(*grants)};
 }
 

@@ -25,6 +25,11 @@ std::optional<std::vector<CommandGrant>> admit(const PagePermissionSet& set, std
                                                std::string_view windowLabel, std::string_view webviewLabel,
                                                const RequestOrigin& origin);
 
+// The page's failure texts for a request refused by the table, and for a
+// key that names no command (the bridge's dispatch uses the latter too).
+std::string commandNotAllowedText(std::string_view key);
+std::string commandNotFoundText(std::string_view key);
+
 enum class Enforcement { Dispatch, NotAllowed, NotFound };
 
 struct RequestVerdict {

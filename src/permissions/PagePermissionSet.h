@@ -19,8 +19,8 @@ struct PagePermissionSet {
   bool checkApplicationCommands = false;
 };
 
-// The 89 family command keys that local pages in the window "main" may use,
-// in the order they are entered into the table.
+// The family command keys that local pages in the window "main" may use, in
+// the order they are entered into the table, family by family.
 const std::vector<std::string>& admittedCommandKeys();
 
 // One grant per admitted key: local origin, window pattern "main", no

@@ -10,6 +10,7 @@
 namespace lockvale::permissions {
 namespace {
 
+// The table's one statement of how many commands each family admits.
 TEST(AdmittedCommandKeys, FamiliesAppearOnceInOrderWithTheirCounts) {
   const std::vector<std::pair<std::string, std::size_t>> expected = {
       {"app", 7},     {"event", 4},  {"image", 5},   {"menu", 22},   {"path", 8},
@@ -24,7 +25,7 @@ TEST(AdmittedCommandKeys, FamiliesAppearOnceInOrderWithTheirCounts) {
   }
   EXPECT_EQ(seen, expected);
   const std::set<std::string> distinct(admittedCommandKeys().begin(), admittedCommandKeys().end());
-  EXPECT_EQ(distinct.size(), 89u);
+  EXPECT_EQ(distinct.size(), admittedCommandKeys().size()) << "a key is listed twice";
 }
 
 TEST(AdmittedCommandKeys, HoldsTheTellingCommandsAndNoneThatChangeWindows) {

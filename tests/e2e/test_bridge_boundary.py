@@ -278,4 +278,4 @@ def test_the_vault_page_is_admitted_to_every_command_of_the_table(program, world
             value => "answered", error => String(error)))).then(done);""", ADMITTED_KEYS, channel)
     refused = [(key, reply) for key, reply in zip(ADMITTED_KEYS, replies) if "not allowed by ACL" in reply]
     assert refused == []
-    assert len(replies) == len(ADMITTED_KEYS) == 89
+    assert len(replies) == len(ADMITTED_KEYS)
