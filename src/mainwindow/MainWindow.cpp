@@ -15,6 +15,7 @@
 #include "mainwindow/DesktopHookScript.h"
 #include "mainwindow/HiddenMemoryRelease.h"
 #include "mainwindow/HiddenReleasePlan.h"
+#include "mainwindow/KeptWindowSize.h"
 #include "mainwindow/NavigationPolicy.h"
 #include "mainwindow/ReloadNotice.h"
 #include "mainwindow/VaultReconnect.h"
@@ -111,6 +112,8 @@ void hideOnClose(const shell::WindowHandle& window) {
 struct StartedMainView {
   std::shared_ptr<Recovery> recovery;
   Result<GObjectRef<WebKitWebView>> view;
+  // Where the window's size is kept between runs; none: not kept.
+  std::optional<std::string> sizeFile;
 };
 
 std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings) {
@@ -129,7 +132,8 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   for (const bridge::BridgePageScript& script : shell.bridge().pageScripts()) {
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
-  auto started = std::make_shared<StartedMainView>(StartedMainView{recovery, webview::startWebView(request)});
+  auto started = std::make_shared<StartedMainView>(StartedMainView{
+      recovery, webview::startWebView(request), keptWindowSizeFile(settings.applicationIdentifier)});
   if (started->view) {
     attachVaultReconnect(started->view->get(), settings.vaultHost);
     attachHiddenMemoryRelease(started->view->get(), hiddenReleaseDelay(processEnvironment()));
@@ -143,8 +147,10 @@ Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_pt
   shell::WindowDescription description;
   description.label = kMainWindowLabel;
   description.title = kMainWindowTitle;
-  description.innerWidth = kMainWindowWidth;
-  description.innerHeight = kMainWindowHeight;
+  const WindowSize opened = startSize(started->sizeFile);
+  description.innerWidth = opened.width;
+  description.innerHeight = opened.height;
+  description.maximised = opened.maximised;
   description.resizable = true;
   description.centred = true;
   description.createWebView = [started](GtkContainer* container) -> Result<WebKitWebView*> {
@@ -153,7 +159,9 @@ Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_pt
     return view;
   };
   Result<shell::WindowHandle> window = shell::createWindow(shell, description);
-  if (window) hideOnClose(*window);
+  if (!window) return window;
+  hideOnClose(*window);
+  if (started->sizeFile) keepSizeWhenHidden((*window)->gtkWindow(), *started->sizeFile, opened);
   return window;
 }
 

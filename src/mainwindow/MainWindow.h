@@ -14,8 +14,6 @@
 namespace lockvale::mainwindow {
 
 inline constexpr const char* kMainWindowTitle = "Lockvale \u2014 Password Manager";
-inline constexpr int kMainWindowWidth = 1200;
-inline constexpr int kMainWindowHeight = 800;
 
 // What the window takes from the configuration.
 struct MainWindowSettings {
@@ -34,8 +32,9 @@ struct StartedMainView;
 // createMainWindow to return.
 std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWindowSettings& settings);
 
-// Creates, registers and shows the window `main` around its started view.
-// Main thread, once.
+// Creates, registers and shows the window `main` around its started view,
+// with the size it was left with at the last run (the first start's size
+// otherwise), and keeps that size for the next. Main thread, once.
 Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_ptr<StartedMainView> started);
 
 }  // namespace lockvale::mainwindow

@@ -26,15 +26,6 @@ namespace {
 // The layout of the header bar's buttons under Wayland.
 constexpr const char* kHeaderBarLayout = "menu:minimize,maximize,close";
 
-std::optional<WorkArea> primaryWorkArea() {
-  GdkDisplay* display = gdk_display_get_default();
-  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-  if (!monitor) return std::nullopt;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  return WorkArea{area.x, area.y, area.width, area.height, gdk_monitor_get_scale_factor(monitor)};
-}
-
 bool onWayland() {
 #ifdef GDK_WINDOWING_WAYLAND
   return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default());
@@ -132,6 +123,15 @@ void onScaleFactorChanged(GObject* widget, GParamSpec*, gpointer data) {
 }
 
 }  // namespace
+
+std::optional<WorkArea> primaryWorkArea() {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return WorkArea{area.x, area.y, area.width, area.height, gdk_monitor_get_scale_factor(monitor)};
+}
 
 bool prefersDarkTheme() {
   GtkSettings* settings = gtk_settings_get_default();
@@ -296,6 +296,7 @@ Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& descrip
   gtk_window_set_default_size(raw, 1, 1);
   gtk_window_resize(raw, description.innerWidth, description.innerHeight);
   gtk_window_set_resizable(raw, description.resizable);
+  if (description.maximised) gtk_window_maximize(raw);
   applyShellDefaults(raw);
   if (onWayland()) installWaylandHeaderBar(raw, description.title);
   if (description.centred) {

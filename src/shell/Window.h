@@ -13,6 +13,7 @@
 
 #include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "shell/WindowCentring.h"
 #include "shell/WindowEvent.h"
 
 namespace lockvale::shell {
@@ -39,6 +40,8 @@ struct WindowDescription {
   int innerHeight = 600;
   bool resizable = true;
   bool centred = false;
+  // Opened maximised; the inner size is then the size it is restored to.
+  bool maximised = false;
   // Builds the window's content (its web view) inside the given container.
   std::function<Result<WebKitWebView*>(GtkContainer*)> createWebView;
 };
@@ -94,6 +97,10 @@ using WindowHandle = std::shared_ptr<Window>;
 // Builds, registers and shows a window with its web view. Refuses a label that
 // is already registered. Main thread only.
 Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& description);
+
+// The primary monitor's work area as GDK reports it; none without a primary
+// monitor.
+std::optional<WorkArea> primaryWorkArea();
 
 // Whether the desktop's GTK theme is a dark one.
 bool prefersDarkTheme();

@@ -12,6 +12,7 @@ import pytest
 from Xlib import X, Xutil, display
 
 from harness import xwin
+from harness.driver import program_environment
 from harness.desktops import (Rect, WindowManager, Weston, XServer, click, cover_view,
                               luminance, uncover_view, wait_for_covered_view,
                               wait_for_painted_page)
@@ -243,6 +244,66 @@ class TestWindowManager:
     # the command exists: run it through WebDriver, then read "MAXIMIZED_VERT" and
     # "MAXIMIZED_HORZ" from program.window.net_wm_state(), which openbox keeps, and the
     # window's geometry against the screen's work area.
+
+
+# == the size the window is left with, under a window manager ===============================
+
+class KeptSizeProgram:
+    """The program started directly, as a user starts it, under the window manager."""
+
+    def __init__(self, start_program, tray_host, xscreen, env):
+        self.process = start_program(env=env)
+        self.item = wait_for_item_of(tray_host, self.process.pid)
+        self.window = xscreen.wait_for_window(self.process.pid, title=TITLE)
+        self.screen = xscreen
+        wait_until(lambda: self.window.wm_state() == "normal" and self.window.frame_extents(),
+                   15, what="openbox to frame the window")
+
+    def size(self):
+        g = self.window.geometry()
+        return g.width, g.height
+
+    def wait_for_size(self, size, what):
+        wait_until(lambda: self.size() == size, 15, what=f"{what} (now {self.size()})")
+
+    def is_maximised(self):
+        return {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.window.net_wm_state()
+
+
+@pytest.fixture
+def start_kept_size_program(window_manager, tray_host, start_program, xscreen, app_home,
+                            stub_launchers):
+    env = program_environment({**app_home, "PATH": stub_launchers.path_with_stubs()},
+                              automation=False)
+    return lambda: KeptSizeProgram(start_program, tray_host, xscreen, env)
+
+
+class TestKeptSize:
+    def test_later_starts_open_with_the_size_and_state_the_window_was_left_with(
+            self, start_kept_size_program, tray_host):
+        first = start_kept_size_program()
+        assert first.size() == (INNER_WIDTH, INNER_HEIGHT), "a first start's size"
+        first.screen.request_resize(first.window, 1000, 700)
+        first.wait_for_size((1000, 700), "openbox to resize the window")
+        # Kept when the window is hidden: a program killed afterwards has still kept it.
+        first.window.request_close()
+        wait_until(lambda: not first.window.is_mapped(), 15, what="the window to be hidden")
+        first.process.kill()
+
+        second = start_kept_size_program()
+        assert second.size() == (1000, 700)
+        assert not second.is_maximised()
+        second.screen.request_maximised(second.window)
+        wait_until(second.is_maximised, 15, what="openbox to maximise the window")
+        # Kept at the exit too, maximised, with the size it is restored to.
+        tray_host.click(second.item, "Quit")
+        assert second.process.wait(30) == 0, second.process.stderr()
+
+        third = start_kept_size_program()
+        wait_until(third.is_maximised, 15, what="the window to open maximised")
+        assert third.size() != (1000, 700)
+        third.screen.request_maximised(third.window, False)
+        third.wait_for_size((1000, 700), "the window to go back to its own size")
 
 
 # == on a Wayland compositor ================================================================

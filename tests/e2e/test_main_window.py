@@ -1,6 +1,8 @@
 """The main window as a user meets it: its title, size and place on the screen, the vault
 page in it, and the ways start-up ends early."""
 
+import os
+
 import pytest
 
 from harness.waiting import WaitTimeout, wait_until
@@ -81,6 +83,29 @@ class TestVaultPage:
         size = shared_lockvale.driver.execute_script(
             "return [window.innerWidth, window.innerHeight]")
         assert size == [INNER_WIDTH, INNER_HEIGHT]
+
+
+# What a start may find where the window's size is kept: neither stops it, and the window
+# opens as at a first start.
+KEPT_SIZE_FILE = "app.lockvale.desktop/window-size"
+UNUSABLE_KEPT_SIZES = [
+    pytest.param(b"width 5000\nheight 3000\nmaximised no\n", id="larger-than-the-monitor"),
+    pytest.param(b"\x00\xffwidth 1000\x00 height\n" * 3, id="damaged"),
+]
+
+
+@pytest.mark.parametrize("content", UNUSABLE_KEPT_SIZES)
+def test_an_unusable_kept_size_opens_the_first_start_size(start_program, tray_host, xscreen,
+                                                          app_home, content):
+    kept = os.path.join(app_home["XDG_DATA_HOME"], KEPT_SIZE_FILE)
+    os.makedirs(os.path.dirname(kept), mode=0o700)
+    with open(kept, "wb") as f:
+        f.write(content)
+
+    program = start_program()
+    window = xscreen.wait_for_window(program.pid, title=TITLE)
+    assert window.geometry() == centred_geometry(*xscreen.size())
+    assert program.alive()
 
 
 def _without_display(env):

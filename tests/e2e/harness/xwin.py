@@ -166,6 +166,25 @@ class XScreen:
         minimise button or a task bar does."""
         self._message_to_root(xwindow, "WM_CHANGE_STATE", [3])  # 3: IconicState
 
+    def request_resize(self, xwindow, width, height):
+        """_NET_MOVERESIZE_WINDOW with a new width and height only, as a pager asks for it
+        (source 2): the window manager resizes the window as if the user had dragged it."""
+        flags = (1 << 10) | (1 << 11) | (2 << 12)  # width and height given; from a pager
+        self._message_to_root(xwindow, "_NET_MOVERESIZE_WINDOW", [flags, 0, 0, width, height])
+
+    def request_maximised(self, xwindow, maximised=True):
+        """_NET_WM_STATE add (1) or remove (0) of both maximised states, as the title bar's
+        maximise button makes the window manager do."""
+        atoms = [self._d.intern_atom(f"_NET_WM_STATE_MAXIMIZED_{axis}") for axis in ("VERT", "HORZ")]
+        self._message_to_root(xwindow, "_NET_WM_STATE", [1 if maximised else 0, *atoms, 2])
+
+    def work_area(self):
+        """The first desktop's _NET_WORKAREA (x, y, width, height), or the whole screen."""
+        reply = self.root.get_full_property(self._d.intern_atom("_NET_WORKAREA"), Xatom.CARDINAL)
+        if reply is None or len(reply.value) < 4:
+            return (0, 0, *self.size())
+        return tuple(int(v) for v in reply.value[:4])
+
     def request_close_through_manager(self, xwindow):
         """_NET_CLOSE_WINDOW, a task bar's close: the window manager then sends the window
         WM_DELETE_WINDOW itself. Source 2 is a pager or task bar."""
