@@ -60,15 +60,24 @@ void respond(WebKitURISchemeRequest* request, const std::string& text, const std
 
 ViewId viewId(WebKitWebView* view) { return reinterpret_cast<ViewId>(view); }
 
+// A message of the form "<prefix><key>" about a document's life.
+std::optional<std::pair<CommandBridge::DocumentChange, std::string>> documentChangeOf(const std::string& text) {
+  using Change = CommandBridge::DocumentChange;
+  for (const auto& [prefix, change] : {std::pair{std::string_view(kDocumentGonePrefix), Change::Gone},
+                                       std::pair{std::string_view(kDocumentHiddenPrefix), Change::Hidden},
+                                       std::pair{std::string_view(kDocumentShownPrefix), Change::Shown}}) {
+    if (text.starts_with(prefix)) return std::pair{change, text.substr(prefix.size())};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 CommandBridge::CommandBridge(EventLoop& loop, BridgeSettings settings)
     : loop_(loop),
       settings_(std::move(settings)),
       remoteKey_(newRunKey()),
-      deliveryKey_(newRunKey()),
-      documentKeys_(newRunKey, [this](DocumentId document) { events_.forgetDocument(document); }),
-      events_(deliveryKey_) {}
+      documentKeys_(newRunKey, [this](DocumentId document) { events_.forgetDocument(document); }) {}
 
 CommandBridge::~CommandBridge() = default;
 
@@ -90,7 +99,7 @@ std::vector<std::string> CommandBridge::commandKeys() const {
 std::vector<BridgePageScript> CommandBridge::pageScripts() const {
   return {
       BridgePageScript{authorityScript(settings_.originRule.frontendLocation, remoteKey_), kBridgeWorld},
-      BridgePageScript{bridgeScript(deliveryKey_), {}},
+      BridgePageScript{bridgeScript(), {}},
   };
 }
 
@@ -139,8 +148,8 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
   }
   if (text == kDocumentKeyRequest) {
     link->bridge->answerKeyRequest(link->view, std::move(answer));
-  } else if (text.starts_with(kDocumentGonePrefix)) {
-    link->bridge->letGoOfDocument(link->view, text.substr(std::string_view(kDocumentGonePrefix).size()));
+  } else if (auto change = documentChangeOf(text)) {
+    link->bridge->followDocument(link->view, change->first, change->second);
     answer.send(encodeReply(nlohmann::json(nullptr)));
   } else {
     link->bridge->handleRequest(text, link->view, RequestChannel::Message, std::nullopt, std::move(answer));
@@ -149,16 +158,26 @@ gboolean CommandBridge::onScriptMessage(WebKitUserContentManager*, JSCValue* val
 }
 
 // Only the privileged half of a vault document asks: it alone can post here,
-// and it asks only after checking its document's exact origin.
+// and it asks only after checking its document's exact origin. The document
+// starts as the one its view shows; its events are addressed by its id.
 void CommandBridge::answerKeyRequest(WebKitWebView* view, Answer answer) {
-  answer.send(encodeReply(nlohmann::json(documentKeys_.issue(viewId(view)))));
+  const std::string key = documentKeys_.issue(viewId(view));
+  const DocumentId document = documentKeys_.owner(key)->document;
+  events_.documentShown(view, document);
+  answer.send(encodeReply(nlohmann::json{{"key", key}, {"document", document}}));
 }
 
-// A document that is unloaded for good (not kept in the page cache) says so;
-// its key and its listeners go with it.
-void CommandBridge::letGoOfDocument(WebKitWebView* view, const std::string& key) {
+// A vault document's privileged half says when it goes into the page cache,
+// comes back from it, or is gone for good (unloaded, or relaxed so that it
+// wants no more commands): its key and its listeners go with it then.
+void CommandBridge::followDocument(WebKitWebView* view, DocumentChange change, const std::string& key) {
   std::optional<KeyOwner> owner = documentKeys_.owner(key);
-  if (owner && owner->view == viewId(view)) documentKeys_.revoke(key);
+  if (!owner || owner->view != viewId(view)) return;
+  switch (change) {
+    case DocumentChange::Gone: documentKeys_.revoke(key); break;
+    case DocumentChange::Hidden: events_.documentHidden(owner->document); break;
+    case DocumentChange::Shown: events_.documentShown(view, owner->document); break;
+  }
 }
 
 void CommandBridge::onSchemeRequest(WebKitURISchemeRequest* request, gpointer bridge) {

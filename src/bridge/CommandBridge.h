@@ -83,6 +83,8 @@ class CommandBridge {
   void handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,
                      std::optional<std::string> originHeader, Answer answer);
 
+  enum class DocumentChange { Gone, Hidden, Shown };
+
  private:
   struct ViewLabels {
     std::string window;
@@ -93,7 +95,7 @@ class CommandBridge {
   CommandReply replyOnMainThread(Answer answer);
   void dropUnanswered(Answer answer);
   void answerKeyRequest(WebKitWebView* view, Answer answer);
-  void letGoOfDocument(WebKitWebView* view, const std::string& key);
+  void followDocument(WebKitWebView* view, DocumentChange change, const std::string& key);
   void handleSchemeRequest(WebKitURISchemeRequest* request);
   static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer view);
@@ -103,7 +105,6 @@ class CommandBridge {
   EventLoop& loop_;
   BridgeSettings settings_;
   std::string remoteKey_;  // every document that is not a vault document
-  std::string deliveryKey_;  // lets the native side call into a document's listeners
   DocumentKeys documentKeys_;
   EventHub events_;
   ResourceTable resources_;

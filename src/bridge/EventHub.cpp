@@ -6,32 +6,24 @@
 #include <utility>
 
 #include "base/GObjectRef.h"
+#include "bridge/BridgeScript.h"
 
 namespace lockvale::bridge {
 namespace {
 
 using nlohmann::json;
 
-// ASCII only, so the text is a valid script expression whatever it holds.
-std::string scriptLiteral(const json& value) { return value.dump(-1, ' ', true, json::error_handler_t::replace); }
+// A view is known to the routing by its address only; while it is known,
+// the view lives (forgetView comes with its destruction).
+ViewId viewIdOf(WebKitWebView* view) { return reinterpret_cast<ViewId>(view); }
+WebKitWebView* viewOf(ViewId view) { return reinterpret_cast<WebKitWebView*>(view); }
 
-struct DeliveryAnswer {
-  int* pending;
+struct PendingDelivery {
+  // The routing may be gone (the program ending) by the time the page answers.
+  std::weak_ptr<EventRouting> routing;
+  EventDelivery delivery;
+  std::function<void()> answered;
 };
-
-// Ends an evaluation whose value nobody reads: the value and any error are
-// released here.
-void finishEvaluation(GObject* view, GAsyncResult* result) {
-  g_autoptr(GError) error = nullptr;
-  GObjectRef<JSCValue>::adopt(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-}
-
-void onDelivered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<DeliveryAnswer> answer(static_cast<DeliveryAnswer*>(data));
-  finishEvaluation(view, result);
-  // A page that went away or has no bridge answers with an error: nothing to do.
-  if (answer->pending) --*answer->pending;
-}
 
 }  // namespace
 
@@ -43,98 +35,82 @@ bool isValidEventName(std::string_view name) {
   });
 }
 
-EventHub::EventHub(std::string deliveryKey) : deliveryKey_(std::move(deliveryKey)) {}
-
 int EventHub::listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
                      const std::string& event) {
-  const int id = nextId_++;
-  listeners_.push_back(Listener{id, event, webviewLabel, view, document});
-  return id;
+  return routing_->listen(document, viewIdOf(view), webviewLabel, event);
 }
 
-bool EventHub::unlisten(WebKitWebView* view, const std::string& event, int id) {
-  auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
-    return l.id == id && l.event == event && l.view == view;
-  });
-  if (it == listeners_.end()) return false;
-  listeners_.erase(it);
-  return true;
+bool EventHub::unlisten(DocumentId document, const std::string& event, int id) {
+  return routing_->unlisten(document, event, id);
 }
 
-std::string EventHub::deliveryScript(const Listener& listener, const json& payload) const {
-  const json message{{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-  return "window.__lockvale.__deliver(" + scriptLiteral(deliveryKey_) + ", " + scriptLiteral(message) + ");";
+void EventHub::deliver(EventDelivery delivery, std::function<void()> answered) {
+  const std::string script = eventDeliveryScript(delivery.document, delivery.messages);
+  WebKitWebView* view = viewOf(delivery.view);
+  auto* pending = new PendingDelivery{routing_, std::move(delivery), std::move(answered)};
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), static_cast<gssize>(script.size()), kBridgeWorld, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<PendingDelivery> pending(static_cast<PendingDelivery*>(data));
+        g_autoptr(GError) error = nullptr;
+        auto value = GObjectRef<JSCValue>::adopt(
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        std::string outcome;
+        if (value && jsc_value_is_string(value.get())) {
+          g_autofree char* text = jsc_value_to_string(value.get());
+          if (text) outcome = text;
+        }
+        // Another document is shown (or none with a bridge: an error page, a
+        // document on its way): the addressed one keeps the messages for when
+        // it is back. "closed": the document takes no events; they go.
+        std::shared_ptr<EventRouting> routing = pending->routing.lock();
+        if (routing && outcome != kDeliveryTaken && outcome != kDeliveryClosed) routing->notTaken(pending->delivery);
+        if (pending->answered) pending->answered();
+      },
+      pending);
 }
 
-void EventHub::deliver(const Listener& listener, const json& payload, int* pending) {
-  const std::string script = deliveryScript(listener, payload);
-  webkit_web_view_evaluate_javascript(listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, onDelivered, new DeliveryAnswer{pending});
+void EventHub::deliverAll(std::vector<EventDelivery> deliveries) {
+  for (EventDelivery& delivery : deliveries) deliver(std::move(delivery), nullptr);
 }
 
 void EventHub::emit(const std::string& event, const json& payload, const std::optional<std::string>& target) {
-  // Copy: delivery is asynchronous, but a listener list must not change
-  // under the walk if a caller adds one.
-  const std::vector<Listener> listeners = listeners_;
-  for (const Listener& listener : listeners) {
-    if (listener.event != event) continue;
-    if (target && listener.webviewLabel != *target) continue;
-    deliver(listener, payload, nullptr);
-  }
+  emit(event, payload, target, event);
+}
+
+void EventHub::emit(const std::string& event, const json& payload, const std::optional<std::string>& target,
+                    const std::optional<std::string>& missedKind) {
+  deliverAll(routing_->emit(event, payload, target, missedKind));
 }
 
 bool EventHub::hasListener(const std::string& event, const std::optional<std::string>& target) const {
-  return std::any_of(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
-    return l.event == event && (!target || l.webviewLabel == *target);
-  });
+  return routing_->hasListener(event, target);
 }
 
 int EventHub::registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event) {
-  const int id = nextId_++;
-  appRegistrations_.push_back(AppRegistration{id, event, view, document});
-  return id;
+  return routing_->registerApp(document, viewIdOf(view), event);
 }
 
-bool EventHub::removeAppListener(WebKitWebView* view, const std::string& event, int id) {
-  auto it = std::find_if(appRegistrations_.begin(), appRegistrations_.end(), [&](const AppRegistration& r) {
-    return r.id == id && r.event == event && r.view == view;
-  });
-  if (it == appRegistrations_.end()) return false;
-  appRegistrations_.erase(it);
-  return true;
+bool EventHub::removeAppListener(DocumentId document, const std::string& event, int id) {
+  return routing_->removeApp(document, event, id);
 }
 
 void EventHub::offerAppEventAndWait(const std::string& event, int limitMs) {
-  // Static: an answer that comes after the time limit must still find it.
-  static int pending = 0;
-  pending = 0;
-  for (const Listener& listener : appEventListeners(event)) {
-    ++pending;
-    deliver(listener, nullptr, &pending);
+  // Shared with the answers: one that comes after the time limit must still
+  // find it.
+  auto pending = std::make_shared<int>(0);
+  for (EventDelivery& delivery : routing_->offerApp(event)) {
+    ++*pending;
+    deliver(std::move(delivery), [pending] { --*pending; });
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
   GMainContext* context = g_main_context_default();
-  while (pending > 0 && std::chrono::steady_clock::now() < deadline) {
+  while (*pending > 0 && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
   }
 }
 
-bool EventHub::hasAppRegistration(const std::string& event) const {
-  return std::any_of(appRegistrations_.begin(), appRegistrations_.end(),
-                     [&](const AppRegistration& r) { return r.event == event; });
-}
-
-std::vector<EventHub::Listener> EventHub::appEventListeners(const std::string& event) const {
-  std::vector<Listener> found;
-  for (const Listener& listener : listeners_) {
-    if (listener.event != "app:" + event) continue;
-    const bool registered = std::any_of(appRegistrations_.begin(), appRegistrations_.end(), [&](const auto& r) {
-      return r.document == listener.document && r.event == event;
-    });
-    if (registered) found.push_back(listener);
-  }
-  return found;
-}
+bool EventHub::hasAppRegistration(const std::string& event) const { return routing_->hasAppRegistration(event); }
 
 void EventHub::offerAppEvent(const std::string& event, int limitMs, std::function<void()> done) {
   // Shared by the answers and the time limit; whichever comes last frees it.
@@ -148,41 +124,37 @@ void EventHub::offerAppEvent(const std::string& event, int limitMs, std::functio
       if (done) std::exchange(done, nullptr)();
     }
   };
+  using OfferRef = std::shared_ptr<Offer>;
   auto offer = std::make_shared<Offer>();
   offer->done = std::move(done);
-  const std::vector<Listener> listeners = appEventListeners(event);
-  offer->pending = static_cast<int>(listeners.size());
-  if (listeners.empty()) {
+  std::vector<EventDelivery> deliveries = routing_->offerApp(event);
+  offer->pending = static_cast<int>(deliveries.size());
+  const auto freeOffer = [](gpointer data) { delete static_cast<OfferRef*>(data); };
+  if (deliveries.empty()) {
     // Still from the loop, as the answers would be.
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) {
-          (*static_cast<std::shared_ptr<Offer>*>(data))->finish();
+          (*static_cast<OfferRef*>(data))->finish();
           return G_SOURCE_REMOVE;
         },
-        new std::shared_ptr<Offer>(offer), [](gpointer data) { delete static_cast<std::shared_ptr<Offer>*>(data); });
+        new OfferRef(offer), freeOffer);
     return;
   }
   offer->timer = g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(limitMs),
       [](gpointer data) {
-        Offer& o = **static_cast<std::shared_ptr<Offer>*>(data);
+        Offer& o = **static_cast<OfferRef*>(data);
         o.timer = 0;
         o.finish();
         return G_SOURCE_REMOVE;
       },
-      new std::shared_ptr<Offer>(offer), [](gpointer data) { delete static_cast<std::shared_ptr<Offer>*>(data); });
-  for (const Listener& listener : listeners) {
-    const std::string script = deliveryScript(listener, nullptr);
-    webkit_web_view_evaluate_javascript(
-        listener.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::shared_ptr<Offer>> held(static_cast<std::shared_ptr<Offer>*>(data));
-          finishEvaluation(view, result);
-          // A page that went away answers with an error: it counts as answered.
-          if (--(*held)->pending == 0) (*held)->finish();
-        },
-        new std::shared_ptr<Offer>(offer));
+      new OfferRef(offer), freeOffer);
+  for (EventDelivery& delivery : deliveries) {
+    // A page that went away answers too: it counts as answered.
+    deliver(std::move(delivery), [offer] {
+      if (--offer->pending == 0) offer->finish();
+    });
   }
 }
 
@@ -192,19 +164,19 @@ void EventHub::appRegistrationsChanged() {
   if (registrationObserver_) registrationObserver_();
 }
 
+void EventHub::documentShown(WebKitWebView* view, DocumentId document) {
+  if (std::optional<EventDelivery> missed = routing_->shown(document, viewIdOf(view))) deliver(std::move(*missed), nullptr);
+}
+
+void EventHub::documentHidden(DocumentId document) { routing_->hidden(document); }
+
 void EventHub::forgetDocument(DocumentId document) {
-  std::erase_if(listeners_, [document](const Listener& l) { return l.document == document; });
   // Whoever follows the registrations (the sleep inhibitor) hears of the change.
-  if (std::erase_if(appRegistrations_, [document](const AppRegistration& r) { return r.document == document; }) > 0) {
-    appRegistrationsChanged();
-  }
+  if (routing_->forgetDocument(document)) appRegistrationsChanged();
 }
 
 void EventHub::forgetView(WebKitWebView* view) {
-  std::erase_if(listeners_, [view](const Listener& l) { return l.view == view; });
-  if (std::erase_if(appRegistrations_, [view](const AppRegistration& r) { return r.view == view; }) > 0) {
-    appRegistrationsChanged();
-  }
+  if (routing_->forgetView(viewIdOf(view))) appRegistrationsChanged();
 }
 
 }  // namespace lockvale::bridge

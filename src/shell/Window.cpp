@@ -194,7 +194,8 @@ void offerToPages(Window& window, WindowEvent& event) {
   if (auto* close = std::get_if<CloseRequested>(&event); close && events.hasListener(message->name, window.label())) {
     close->veto();
   }
-  events.emit(message->name, message->payload, window.label());
+  events.emit(message->name, message->payload, window.label(),
+              message->keptWhileHidden ? std::optional<std::string>(message->name) : std::nullopt);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ const char* dragEventName(DragDrop::Kind kind) {
 }
 
 PageEvent dragEvent(const DragDrop& drag) {
-  PageEvent event{dragEventName(drag.kind), nullptr};
+  PageEvent event{dragEventName(drag.kind), nullptr, false};
   switch (drag.kind) {
     case DragDrop::Kind::Enter:
     case DragDrop::Kind::Drop:

@@ -35,6 +35,9 @@ TEST(WindowEventMessage, EachWindowEventHasItsPageNameAndPayload) {
     ASSERT_TRUE(page.has_value()) << c.name;
     EXPECT_EQ(page->name, c.name);
     EXPECT_EQ(page->payload, c.payload) << c.name << ": " << page->payload.dump();
+    // A drag and its files belong to the page on the screen; a hidden vault
+    // document learns of the other window events when it is back.
+    EXPECT_NE(page->keptWhileHidden, std::holds_alternative<DragDrop>(c.event)) << c.name;
   }
 }
 

@@ -24,7 +24,7 @@ Result<json> removeListener(shell::Shell& shell, const bridge::CommandCall& call
   if (!event) return event.error();
   Result<std::int64_t> id = bridge::requiredInteger(call.args, "id", call.command);
   if (!id) return id.error();
-  if (!shell.bridge().events().removeAppListener(call.view, *event, static_cast<int>(*id))) {
+  if (!shell.bridge().events().removeAppListener(call.document, *event, static_cast<int>(*id))) {
     return Error{"no application listener " + std::to_string(*id) + " for " + *event};
   }
   shell.bridge().events().appRegistrationsChanged();

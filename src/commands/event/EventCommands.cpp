@@ -49,7 +49,7 @@ bridge::CommandFamily eventCommands(shell::Shell& shell) {
     Result<std::int64_t> id = bridge::requiredInteger(call.args, "eventId", call.command);
     if (!id) return id.error();
     // Unlistening twice is harmless: the listener is gone either way.
-    events.unlisten(call.view, *event, static_cast<int>(*id));
+    events.unlisten(call.document, *event, static_cast<int>(*id));
     return json(nullptr);
   });
   family.add("emit", [&events](const bridge::CommandCall& call) -> Result<json> {

@@ -218,7 +218,9 @@ void PageMenus::activated(GtkWidget* widget, const MenuNodePtr& node) {
   std::weak_ptr<PageMenus> self = weak_from_this();
   shell->loop().post([shell, id, predefined, self] {
     if (auto menus = self.lock(); menus && predefined) menus->runPredefined(*predefined);
-    shell->bridge().events().emit(kMenuActivatedEvent, nlohmann::json{{"id", id}});
+    // A hidden vault document learns of each of its items chosen meanwhile.
+    shell->bridge().events().emit(kMenuActivatedEvent, nlohmann::json{{"id", id}}, std::nullopt,
+                                  std::string(kMenuActivatedEvent) + ":" + id);
     shell->deliverMenuActivation(id);
   });
 }

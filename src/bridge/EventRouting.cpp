@@ -1,0 +1,155 @@
+#include "bridge/EventRouting.h"
+
+#include <algorithm>
+
+namespace lockvale::bridge {
+namespace {
+
+bool hasAny(const std::map<std::string, std::set<int>>& ids, const std::string& name) {
+  auto found = ids.find(name);
+  return found != ids.end() && !found->second.empty();
+}
+
+bool eraseId(std::map<std::string, std::set<int>>& ids, const std::string& name, int id) {
+  auto found = ids.find(name);
+  if (found == ids.end() || found->second.erase(id) == 0) return false;
+  if (found->second.empty()) ids.erase(found);
+  return true;
+}
+
+}  // namespace
+
+EventRouting::DocumentEvents& EventRouting::documentFor(DocumentId document, ViewId view) {
+  DocumentEvents& events = documents_[document];
+  events.view = view;
+  return events;
+}
+
+int EventRouting::listen(DocumentId document, ViewId view, const std::string& webviewLabel,
+                         const std::string& event) {
+  DocumentEvents& events = documentFor(document, view);
+  events.webviewLabel = webviewLabel;
+  const int id = nextId_++;
+  events.listeners[event].insert(id);
+  return id;
+}
+
+bool EventRouting::unlisten(DocumentId document, const std::string& event, int id) {
+  auto found = documents_.find(document);
+  return found != documents_.end() && eraseId(found->second.listeners, event, id);
+}
+
+int EventRouting::registerApp(DocumentId document, ViewId view, const std::string& event) {
+  const int id = nextId_++;
+  documentFor(document, view).appRegistrations[event].insert(id);
+  return id;
+}
+
+bool EventRouting::removeApp(DocumentId document, const std::string& event, int id) {
+  auto found = documents_.find(document);
+  return found != documents_.end() && eraseId(found->second.appRegistrations, event, id);
+}
+
+void EventRouting::keepMissed(DocumentEvents& events, const PageEventMessage& message) {
+  if (!message.missedKind) return;
+  // The newer event of a kind replaces the older and takes its place at the
+  // end: the document learns of them in the order the kinds last happened.
+  std::erase_if(events.missed, [&](const PageEventMessage& kept) { return kept.missedKind == message.missedKind; });
+  if (events.missed.size() >= kMissedPerDocument) events.missed.erase(events.missed.begin());
+  events.missed.push_back(message);
+}
+
+void EventRouting::route(DocumentId document, DocumentEvents& events, const PageEventMessage& message,
+                         std::vector<EventDelivery>& deliveries) {
+  if (!events.shown) {
+    keepMissed(events, message);
+    return;
+  }
+  deliveries.push_back(EventDelivery{document, events.view, {message}});
+}
+
+std::vector<EventDelivery> EventRouting::emit(const std::string& event, const nlohmann::json& payload,
+                                              const std::optional<std::string>& target,
+                                              const std::optional<std::string>& missedKind) {
+  std::vector<EventDelivery> deliveries;
+  const PageEventMessage message{event, payload, missedKind};
+  for (auto& [document, events] : documents_) {
+    if (!hasAny(events.listeners, event)) continue;
+    if (target && events.webviewLabel != *target) continue;
+    route(document, events, message, deliveries);
+  }
+  return deliveries;
+}
+
+std::vector<EventDelivery> EventRouting::offerApp(const std::string& event) {
+  std::vector<EventDelivery> deliveries;
+  const PageEventMessage message{"app:" + event, nullptr, "app:" + event};
+  for (auto& [document, events] : documents_) {
+    if (!hasAny(events.appRegistrations, event) || !hasAny(events.listeners, message.event)) continue;
+    route(document, events, message, deliveries);
+  }
+  return deliveries;
+}
+
+bool EventRouting::hasListener(const std::string& event, const std::optional<std::string>& target) const {
+  return std::any_of(documents_.begin(), documents_.end(), [&](const auto& entry) {
+    return hasAny(entry.second.listeners, event) && (!target || entry.second.webviewLabel == *target);
+  });
+}
+
+bool EventRouting::hasAppRegistration(const std::string& event) const {
+  return std::any_of(documents_.begin(), documents_.end(),
+                     [&](const auto& entry) { return hasAny(entry.second.appRegistrations, event); });
+}
+
+std::optional<EventDelivery> EventRouting::shown(DocumentId document, ViewId view) {
+  for (auto& [other, events] : documents_) {
+    if (events.view == view && other != document) events.shown = false;
+  }
+  DocumentEvents& events = documentFor(document, view);
+  events.shown = true;
+  if (events.missed.empty()) return std::nullopt;
+  return EventDelivery{document, view, std::exchange(events.missed, {})};
+}
+
+void EventRouting::hidden(DocumentId document) {
+  auto found = documents_.find(document);
+  if (found != documents_.end()) found->second.shown = false;
+}
+
+void EventRouting::notTaken(const EventDelivery& delivery) {
+  auto found = documents_.find(delivery.document);
+  if (found == documents_.end()) return;
+  found->second.shown = false;
+  for (const PageEventMessage& message : delivery.messages) keepMissed(found->second, message);
+}
+
+bool EventRouting::forgetDocument(DocumentId document) {
+  auto found = documents_.find(document);
+  if (found == documents_.end()) return false;
+  const bool registered = !found->second.appRegistrations.empty();
+  documents_.erase(found);
+  return registered;
+}
+
+bool EventRouting::forgetView(ViewId view) {
+  bool registered = false;
+  std::erase_if(documents_, [&](const auto& entry) {
+    if (entry.second.view != view) return false;
+    registered = registered || !entry.second.appRegistrations.empty();
+    return true;
+  });
+  return registered;
+}
+
+bool EventRouting::isShown(DocumentId document) const {
+  auto found = documents_.find(document);
+  return found != documents_.end() && found->second.shown;
+}
+
+std::size_t EventRouting::missedCount(DocumentId document) const {
+  auto found = documents_.find(document);
+  return found == documents_.end() ? 0 : found->second.missed.size();
+}
+
+}  // namespace lockvale::bridge
