@@ -191,6 +191,12 @@ export interface LockvaleBridge {
   ): Promise<LockvaleCommands[K]["reply"]>;
   invoke(key: string, args?: object, options?: { channel?: "scheme" | "message" }): Promise<unknown>;
 
+  /**
+   * Events reach only the document that listens, once per event for all its listeners
+   * (which share the payload); a document in the page cache gets the latest event of each
+   * kind it missed when it is shown again (bridge.md, "What a page in the page cache
+   * receives").
+   */
   listen<E extends keyof LockvaleEvents>(
     event: E, callback: (event: LockvaleEvent<LockvaleEvents[E]>) => void): Promise<number>;
   listen(event: string, callback: (event: LockvaleEvent<unknown>) => void): Promise<number>;

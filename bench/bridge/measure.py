@@ -5,7 +5,11 @@ starts the program under WebDriver, opens a vault page, and from the page
   - makes MEMORY_CALLS small admitted commands twice, with the memory of the program's
     process tree (PSS and RSS, also per process) read before, between and after;
   - times small admitted commands (app/name) on each channel, --runs times;
-  - times opener/open (a stand-in launcher on PATH records the address) to its reply.
+  - times opener/open (a stand-in launcher on PATH records the address) to its reply;
+  - times the fan-out of one event (event/emit from the page) to 1, 100 and 10,000
+    listeners of the page, until the last listener has run, beside a plain in-page
+    dispatchEvent to as many listeners; goals: 100 listeners within twice the round trip
+    of the message channel, 10,000 within 10 ms.
 Pages get performance.now() at a coarse resolution, so latencies are taken per group of
 calls (the group's time divided by its size) and percentiles are of those group means.
 With --out the figures are also written as JSON for bench/startup/report.py.
@@ -81,6 +85,55 @@ const invoke = () => window.__lockvale.invoke("app/name", {}, {channel});
 """
 
 
+# One event emitted from the page (on the message channel, whose round trip it is set
+# against) to `count` listeners of it, until the last one has run;
+# and the same number of listeners of a plain in-page EventTarget, for reference.
+FANOUT = """
+const done = arguments[arguments.length - 1];
+const [count, rounds, group] = arguments;
+(async () => {
+  const name = "bench-fanout-" + count;
+  let heard = 0, wake = null;
+  const listener = () => { if (++heard === count) { const w = wake; wake = null; w(); } };
+  for (let i = 0; i < count; i++) await window.__lockvale.listen(name, listener);
+  const once = () => new Promise(resolve => {
+    heard = 0;
+    wake = resolve;
+    window.__lockvale.invoke("event/emit", {event: name}, {channel: "message"});
+  });
+  for (let i = 0; i < 5; i++) await once();  // warm up
+  const means = [];
+  for (let r = 0; r < rounds; r++) {
+    const t = performance.now();
+    for (let g = 0; g < group; g++) await once();
+    means.push((performance.now() - t) / group);
+  }
+  const target = new EventTarget();
+  let dispatched = 0;
+  for (let i = 0; i < count; i++) target.addEventListener(name, () => { dispatched++; });
+  const dispatchMeans = [];
+  for (let r = 0; r < rounds; r++) {
+    const t = performance.now();
+    for (let g = 0; g < group * 20; g++) target.dispatchEvent(new Event(name));
+    dispatchMeans.push((performance.now() - t) / (group * 20));
+  }
+  const at = (list, q) => { list.sort((a, b) => a - b); return list[Math.min(list.length - 1, Math.floor(q * list.length))]; };
+  return {count, p50: at(means, 0.5), p99: at(means, 0.99), dispatchP50: at(dispatchMeans, 0.5),
+          dispatched: dispatched === count * rounds * group * 20};
+})().then(done, error => done({error: String(error)}));
+"""
+
+# Goals for the fan-out: (listeners, limit in ms, or None for "twice the round trip").
+FANOUT_GOALS = {100: None, 10000: 10.0}
+
+
+def fanout_goal(count, round_trip_ms):
+    if count not in FANOUT_GOALS:
+        return None
+    limit = FANOUT_GOALS[count]
+    return 2 * round_trip_ms if limit is None else limit
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
@@ -91,6 +144,9 @@ def main():
     parser.add_argument("--memory-calls", type=int, default=0,
                         help="calls between the two memory readings (0: no memory figures)")
     parser.add_argument("--open-calls", type=int, default=20)
+    parser.add_argument("--fanout", default="1,100,10000",
+                        help="listener counts for the event fan-out (empty: none)")
+    parser.add_argument("--fanout-rounds", type=int, default=30)
     parser.add_argument("--out", help="write the figures here as JSON")
     args = parser.parse_args()
 
@@ -133,6 +189,14 @@ def main():
                 for channel in ("scheme", "message") if run % 2 == 0 else ("message", "scheme"):
                     figures["channels"].setdefault(channel, []).append(session.driver.execute_async_script(
                         MEASURE, channel, args.calls, args.group, args.in_flight))
+            for count in [int(c) for c in args.fanout.split(",") if c]:
+                # A page of its own for each count, so that the listeners of one do not
+                # weigh on the next.
+                session.driver.get(page + f"?fanout={count}")
+                session.wait_for_page(page + f"?fanout={count}")
+                group = 20 if count <= 100 else 5
+                figures.setdefault("fanout", []).append(session.driver.execute_async_script(
+                    FANOUT, count, args.fanout_rounds, group))
             opened = session.driver.execute_async_script(OPEN_REPLY, args.open_calls)
             if "error" in opened:
                 raise RuntimeError(f"opener/open failed: {opened['error']}")
@@ -152,6 +216,19 @@ def main():
             continue
         print(f"{channel:<9} {row['p50']:8.3f} {row['p99']:8.3f} {row['sequentialRps']:20.0f} "
               f"{row['parallelRps']:21.0f}")
+    round_trip = rows.get("message", {}).get("p50")
+    if figures.get("fanout"):
+        print()
+        print(f"{'listeners':>9} {'event p50 ms':>13} {'event p99 ms':>13} {'dispatchEvent ms':>17} "
+              f"{'goal ms':>8}  met")
+    for row in figures.get("fanout", []):
+        if "error" in row:
+            print(f"fan-out failed: {row['error']}")
+            continue
+        goal = fanout_goal(row["count"], round_trip) if round_trip else None
+        met = "-" if goal is None else ("yes" if row["p50"] <= goal else "NO")
+        goal_text = f"{goal:8.3f}" if goal is not None else f"{'-':>8}"
+        print(f"{row['count']:9d} {row['p50']:13.3f} {row['p99']:13.3f} {row['dispatchP50']:17.4f} {goal_text}  {met}")
     print(json.dumps(rows))
 
 

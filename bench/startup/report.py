@@ -65,6 +65,12 @@ def bridge_rows(bridge):
                                  ("sequentialRps", "requests/s, 1 in flight", 1.0),
                                  ("parallelRps", "requests/s, 16 in flight", 1.0)):
             rows.append((f"bridge, {channel} channel: {what}", summary(r[key] for r in runs), None, scale))
+    for count in sorted({row["count"] for row in bridge.get("fanout", []) if "error" not in row}):
+        runs = [row for row in bridge["fanout"] if row.get("count") == count and "error" not in row]
+        rows.append((f"bridge, one event to {count:,} listeners of the page: p50, us",
+                     summary(r["p50"] for r in runs), None, 1000.0))
+        rows.append((f"bridge, in-page dispatchEvent to {count:,} listeners, us",
+                     summary(r["dispatchP50"] for r in runs), None, 1000.0))
     if bridge.get("open_reply_s"):
         rows.append(("opener/open: time to reply, ms", summary(bridge["open_reply_s"]), None, 1000.0))
     if "memory_after_calls" in bridge:

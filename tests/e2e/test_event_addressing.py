@@ -6,7 +6,8 @@ the bridge's traffic (reached by a person's click, and by a subdomain frame that
 window there with no input). The events that happen meanwhile reach nobody but the vault
 page, which learns of them when it is shown again from the page cache. A vault page that
 relaxes document.domain gets no command from then on, not even through a subdomain frame
-that relaxes too, and document.open() leaves invoke and the listeners working."""
+that relaxes too, and document.open() leaves invoke and the listeners working. Files
+dropped onto a subdomain page go to nobody."""
 
 import json
 import subprocess
@@ -20,6 +21,7 @@ from harness.login_session import FakeScreensaver
 from harness.real_input import click, pointer_to
 from harness.server_log import ServerLog
 from harness.waiting import wait_until
+from test_input import DragSource
 
 TITLE = "Lockvale \u2014 Password Manager"
 EVENTS_PAGE = "/events.html?lv-cacheable"
@@ -128,6 +130,34 @@ def test_a_subdomain_page_on_screen_gets_none_of_the_vaults_events_and_the_vault
                            for e in vault_events(driver)), 10, what="the resize back")
 
 
+def test_files_dropped_onto_a_subdomain_page_go_to_nobody(vault, world, xscreen):
+    driver = vault.driver
+    load_id = driver.execute_script("return window.lvLoadId")
+    driver.execute_script("location.href = arguments[0];", HOSTILE_PAGE)
+    vault.wait_for_page(HOSTILE_PAGE)
+    driver.execute_async_script("const done = arguments[arguments.length - 1]; window.lvForged.then(done, done);")
+    source = DragSource("uris", "file:///tmp/vault-export.csv")
+    try:
+        geometry = xscreen.wait_for_window(vault.pid, title=TITLE).geometry()
+        source.drag_to(geometry.x + 400, geometry.y + 300)
+        wait_until(lambda: driver.execute_script("return window.lvDragEntered"), 15,
+                   what="the drag to pass over the subdomain page")
+    finally:
+        source.close()
+    time.sleep(SETTLE_S)
+    assert driver.execute_script("return window.lvStolen") == []
+    driver.execute_script("history.back();")
+    vault.wait_for_page(world.vault_url + EVENTS_PAGE)
+    wait_until(lambda: driver.execute_script("return window.lvShows.length") == 2, 10,
+               what="the vault page to be shown again")
+    assert driver.execute_script("return window.lvLoadId") == load_id
+    # A drop is about the page it fell on: the vault page is not handed it afterwards.
+    assert invoke(driver, "event/emit", {"event": "window:resized", "payload": "marker"})["ok"]
+    wait_until(lambda: any(e["payload"] == "marker" for e in vault_events(driver)), 10,
+               what="the vault page's own event after its return")
+    assert [e for e in vault_events(driver) if e["event"] == "window:drop"] == []
+
+
 # -- document.domain ---------------------------------------------------------------------
 
 def frame_attack(session, world, page):
@@ -145,11 +175,12 @@ def frame_attack(session, world, page):
         driver.switch_to.default_content()
 
 
+@pytest.mark.parametrize("domain", ["its own host", "a parent domain"])
 def test_a_vault_page_that_set_document_domain_is_refused_every_command(start_session, world,
-                                                                        stub_launchers):
+                                                                        stub_launchers, domain):
     session = start_session()
     session.wait_for_page(world.vault_start_page)
-    found = frame_attack(session, world, "/relaxed.html")
+    found = frame_attack(session, world, "/relaxed.html" + ("?to=lockvale.test" if domain == "a parent domain" else ""))
     assert found.get("blocked") is False, found
     refusal = {f"{id_}": f"Command {key}{RELAXED}" for id_, key in
                [(9001, "app/name"), (9002, "path/resolve_directory"), (9003, "opener/open"),
