@@ -52,11 +52,22 @@ bool EventRouting::removeApp(DocumentId document, const std::string& event, int 
 
 void EventRouting::keepMissed(DocumentEvents& events, const PageEventMessage& message) {
   if (!message.missedKind) return;
+  const std::size_t bytes = message.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
   // The newer event of a kind replaces the older and takes its place at the
   // end: the document learns of them in the order the kinds last happened.
-  std::erase_if(events.missed, [&](const PageEventMessage& kept) { return kept.missedKind == message.missedKind; });
-  if (events.missed.size() >= kMissedPerDocument) events.missed.erase(events.missed.begin());
-  events.missed.push_back(message);
+  std::erase_if(events.missed, [&](const KeptEvent& kept) {
+    if (kept.message.missedKind != message.missedKind) return false;
+    events.missedBytes -= kept.bytes;
+    return true;
+  });
+  if (bytes > kMissedBytesPerDocument) return;
+  while (!events.missed.empty() &&
+         (events.missed.size() >= kMissedPerDocument || events.missedBytes + bytes > kMissedBytesPerDocument)) {
+    events.missedBytes -= events.missed.front().bytes;
+    events.missed.erase(events.missed.begin());
+  }
+  events.missed.push_back(KeptEvent{message, bytes});
+  events.missedBytes += bytes;
 }
 
 void EventRouting::route(DocumentId document, DocumentEvents& events, const PageEventMessage& message,
@@ -109,7 +120,11 @@ std::optional<EventDelivery> EventRouting::shown(DocumentId document, ViewId vie
   DocumentEvents& events = documentFor(document, view);
   events.shown = true;
   if (events.missed.empty()) return std::nullopt;
-  return EventDelivery{document, view, std::exchange(events.missed, {})};
+  EventDelivery delivery{document, view, {}};
+  for (KeptEvent& kept : events.missed) delivery.messages.push_back(std::move(kept.message));
+  events.missed.clear();
+  events.missedBytes = 0;
+  return delivery;
 }
 
 void EventRouting::hidden(DocumentId document) {

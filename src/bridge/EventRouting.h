@@ -43,8 +43,11 @@ struct EventDelivery {
 
 class EventRouting {
  public:
-  // Kinds of missed event kept per hidden document; the oldest goes first.
+  // Kinds of missed event kept per hidden document, and the size of their
+  // payloads (as JSON text) together; the oldest goes first. An event whose
+  // payload alone is larger is not kept.
   static constexpr std::size_t kMissedPerDocument = 64;
+  static constexpr std::size_t kMissedBytesPerDocument = 1024 * 1024;
 
   int listen(DocumentId document, ViewId view, const std::string& webviewLabel, const std::string& event);
   bool unlisten(DocumentId document, const std::string& event, int id);
@@ -84,13 +87,18 @@ class EventRouting {
   std::size_t missedCount(DocumentId document) const;
 
  private:
+  struct KeptEvent {
+    PageEventMessage message;
+    std::size_t bytes;
+  };
   struct DocumentEvents {
     ViewId view = 0;
     std::string webviewLabel;
     bool shown = true;
     std::map<std::string, std::set<int>> listeners;         // event -> listener ids
     std::map<std::string, std::set<int>> appRegistrations;  // application event -> ids
-    std::vector<PageEventMessage> missed;                    // oldest first, one per kind
+    std::vector<KeptEvent> missed;                           // oldest first, one per kind
+    std::size_t missedBytes = 0;
   };
 
   DocumentEvents& documentFor(DocumentId document, ViewId view);

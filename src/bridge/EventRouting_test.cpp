@@ -140,6 +140,19 @@ TEST_F(EventRoutingTest, WhatAHiddenDocumentKeepsIsBounded) {
   ASSERT_TRUE(missed.has_value());
   EXPECT_EQ(missed->messages.front().payload["id"], "item-10") << "the oldest went first";
   EXPECT_EQ(missed->messages.back().payload["id"], "item-" + std::to_string(kinds - 1));
+
+  // By size too: large payloads push the oldest out; one larger than the
+  // whole bound is not kept at all.
+  routing_.listen(1, kView, "main", "big");
+  routing_.listen(1, kView, "main", "huge");
+  routing_.hidden(1);
+  const std::string quarter(EventRouting::kMissedBytesPerDocument / 4, 'x');
+  routing_.emit("menu:activated", json{{"id", "small"}}, std::nullopt, "menu:activated:small");
+  for (int i = 0; i < 4; ++i) routing_.emit("big", quarter, std::nullopt, "big-" + std::to_string(i));
+  routing_.emit("huge", std::string(EventRouting::kMissedBytesPerDocument + 1, 'y'), std::nullopt, "huge");
+  missed = routing_.shown(1, kView);
+  ASSERT_TRUE(missed.has_value());
+  EXPECT_EQ(namesOf(*missed), (std::vector<std::string>{"big", "big", "big"}));
 }
 
 TEST_F(EventRoutingTest, AnApplicationEventGoesToDocumentsThatAreRegisteredAndListen) {
