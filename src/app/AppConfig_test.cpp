@@ -29,7 +29,10 @@ TEST(AppConfigTest, FrontendLocationAndVaultUrlDenoteTheSameOrigin) {
   ASSERT_TRUE(config.ok());
   auto vaultUrl = parseAbsoluteUrl(config->vaultUrl);
   ASSERT_TRUE(vaultUrl.ok());
-  EXPECT_TRUE(url::sameOrigin(vaultUrl->origin(), config->webOrigin.frontendLocation.origin()));
+  const url::Origin frontend = config->webOrigin.frontendLocation.origin();
+  EXPECT_FALSE(frontend.opaque);
+  EXPECT_EQ(vaultUrl->origin().serialize(), frontend.serialize());
+  EXPECT_EQ(frontend.serialize(), "https://vault.example.test");
 }
 
 TEST(AppConfigTest, InvalidVaultHostFailsConstruction) {

@@ -1,15 +1,6 @@
 #include "url/Url.h"
 
-#include <atomic>
-
-#include "url/Schemes.h"
-
 namespace lockvale::url {
-
-uint64_t newOpaqueOriginId() {
-  static std::atomic<uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
-}
 
 std::string Origin::serialize() const {
   if (opaque) return "null";
@@ -22,13 +13,6 @@ std::string Origin::serialize() const {
   }
   return out;
 }
-
-bool sameOrigin(const Origin& a, const Origin& b) {
-  if (a.opaque || b.opaque) return a.opaque && b.opaque && a.id == b.id;
-  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
-}
-
-bool Url::isSpecial() const { return isSpecialScheme(scheme_); }
 
 std::string Url::href() const {
   std::string out = scheme_ + ":";

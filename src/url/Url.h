@@ -13,27 +13,16 @@
 
 namespace lockvale::url {
 
-// A fresh identity for an opaque origin, never handed out before.
-uint64_t newOpaqueOriginId();
-
 // A tuple origin (scheme, host, port) or an opaque origin.
 struct Origin {
   bool opaque = true;
   std::string scheme;           // tuple origins only
   std::string host;             // serialised host, tuple origins only
   std::optional<uint16_t> port; // tuple origins only; none for the default port
-  // Identity of an opaque origin: every origin made gets its own, copies
-  // keep it. Not looked at for tuple origins.
-  uint64_t id = newOpaqueOriginId();
 
   // "null" for an opaque origin, else scheme "://" host [":" port].
   std::string serialize() const;
 };
-
-// Same origin as the Standard defines it: two tuple origins are equal when
-// scheme, host and port are; an opaque origin equals only itself and its
-// copies (they share `id`), never another opaque origin nor a tuple one.
-bool sameOrigin(const Origin& a, const Origin& b);
 
 class Url {
  public:
@@ -53,7 +42,6 @@ class Url {
   // Raw record fields, for callers that need them.
   const std::string& scheme() const { return scheme_; }
   bool hasHost() const { return host_.has_value(); }
-  bool isSpecial() const;
 
  private:
   friend class Parser;

@@ -68,42 +68,6 @@ TEST(InvalidUtf8Input, BrokenBytesInEveryPositionNeverCrash) {
   }
 }
 
-TEST(OriginEquality, TupleOriginsCompareSchemeHostAndPort) {
-  const Origin vault = parsed("https://vault.lockvale.app/").origin();
-  EXPECT_TRUE(sameOrigin(vault, parsed("https://VAULT.lockvale.app:443/other?x#y").origin()));
-  EXPECT_TRUE(sameOrigin(vault, parsed("blob:https://vault.lockvale.app/uuid").origin()));
-  EXPECT_FALSE(sameOrigin(vault, parsed("http://vault.lockvale.app/").origin()));
-  EXPECT_FALSE(sameOrigin(vault, parsed("https://vault.lockvale.app:8443/").origin()));
-  EXPECT_FALSE(sameOrigin(vault, parsed("https://sub.vault.lockvale.app/").origin()));
-  EXPECT_FALSE(sameOrigin(vault, parsed("wss://vault.lockvale.app/").origin()));
-}
-
-TEST(OriginEquality, OpaqueOriginEqualsOnlyItselfAndItsCopies) {
-  const Url data = parsed("data:text/plain,x");
-  const Origin first = data.origin();
-  const Origin copy = first;
-  EXPECT_TRUE(first.opaque);
-  EXPECT_EQ(first.serialize(), "null");
-  EXPECT_TRUE(sameOrigin(first, first));
-  EXPECT_TRUE(sameOrigin(first, copy));
-  // Serialising both as "null" does not make two opaque origins equal.
-  EXPECT_FALSE(sameOrigin(first, data.origin()));
-  EXPECT_FALSE(sameOrigin(first, parsed("file:///etc/passwd").origin()));
-  EXPECT_FALSE(sameOrigin(first, Origin{}));
-  EXPECT_FALSE(sameOrigin(Origin{}, Origin{}));
-}
-
-TEST(OriginEquality, OpaqueNeverEqualsTuple) {
-  Origin tuple = parsed("https://vault.lockvale.app/").origin();
-  Origin opaque = parsed("about:blank").origin();
-  EXPECT_FALSE(sameOrigin(tuple, opaque));
-  EXPECT_FALSE(sameOrigin(opaque, tuple));
-  // Even an opaque origin carrying the same fields as a tuple one.
-  opaque.scheme = tuple.scheme;
-  opaque.host = tuple.host;
-  EXPECT_FALSE(sameOrigin(tuple, opaque));
-}
-
 TEST(OriginSerialisation, OmitsDefaultPortAndKeepsOthers) {
   EXPECT_EQ(parsed("https://vault.lockvale.app:443/").origin().serialize(), "https://vault.lockvale.app");
   EXPECT_EQ(parsed("https://vault.lockvale.app:444/").origin().serialize(), "https://vault.lockvale.app:444");
@@ -135,14 +99,12 @@ TEST(RelativeResolution, ResolvesAgainstAVaultPage) {
   }
 }
 
-TEST(RawFields, ReportSchemeHostAndSpecialness) {
+TEST(RawFields, ReportSchemeAndHost) {
   const Url vault = parsed("HTTPS://vault.lockvale.app");
   EXPECT_EQ(vault.scheme(), "https");
   EXPECT_TRUE(vault.hasHost());
-  EXPECT_TRUE(vault.isSpecial());
   const Url mail = parsed("mailto:x@y");
   EXPECT_FALSE(mail.hasHost());
-  EXPECT_FALSE(mail.isSpecial());
   EXPECT_TRUE(parsed("file:///tmp").hasHost());
 }
 
