@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/MainThread.h"
+
 namespace lockvale::bridge {
 
 DocumentKeys::DocumentKeys(std::function<std::string()> makeKey, std::function<void(DocumentId)> documentGone)
@@ -20,6 +22,7 @@ void DocumentKeys::letGoOf(Predicate which) {
 }
 
 std::string DocumentKeys::issue(ViewId view) {
+  requireMainThread();
   const auto ofView = [view](const IssuedKey& issued) { return issued.owner.view == view; };
   if (static_cast<std::size_t>(std::count_if(keys_.begin(), keys_.end(), ofView)) >= kKeysPerView) {
     const DocumentId oldest = std::find_if(keys_.begin(), keys_.end(), ofView)->owner.document;
@@ -30,16 +33,19 @@ std::string DocumentKeys::issue(ViewId view) {
 }
 
 std::optional<KeyOwner> DocumentKeys::owner(std::string_view key) const {
+  requireMainThread();
   auto found = std::find_if(keys_.begin(), keys_.end(), [key](const IssuedKey& issued) { return issued.key == key; });
   if (found == keys_.end()) return std::nullopt;
   return found->owner;
 }
 
 void DocumentKeys::revoke(std::string_view key) {
+  requireMainThread();
   letGoOf([key](const IssuedKey& issued) { return issued.key == key; });
 }
 
 void DocumentKeys::forgetView(ViewId view) {
+  requireMainThread();
   letGoOf([view](const IssuedKey& issued) { return issued.owner.view == view; });
 }
 

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
+#include "base/MainThread.h"
+
 namespace lockvale::bridge {
 namespace {
 
@@ -74,6 +79,25 @@ TEST_F(DocumentKeysTest, OnlyTheNewestKeysOfAViewStayGood) {
   EXPECT_EQ(viewOf(issued.back()), ViewId{1});
   EXPECT_EQ(viewOf(other), ViewId{2}) << "another view's keys do not count against this one";
   EXPECT_EQ(gone_, (std::vector<DocumentId>{oldest, second}));
+}
+
+// The keys are the main thread's alone: asked for from another thread once
+// the loop's thread is known, the process stops (in the tests' sanitizer
+// build) rather than let two threads race on the table.
+TEST(DocumentKeysDeathTest, KeysAskedForOffTheMainThreadStopTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+#ifdef LOCKVALE_ABORT_ON_BROKEN_PRECONDITION
+  EXPECT_DEATH(
+      {
+        DocumentKeys keys([] { return std::string("k"); });
+        recordMainThread();
+        const std::string key = keys.issue(1);
+        std::thread([&] { (void)keys.owner(key); }).join();
+      },
+      "owner called off the main thread");
+#else
+  GTEST_SKIP() << "broken preconditions only warn in this build";
+#endif
 }
 
 }  // namespace

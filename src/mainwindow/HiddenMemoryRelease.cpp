@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/Log.h"
+#include "base/MainThread.h"
 #include "mainwindow/HiddenReleasePlan.h"
 
 namespace lockvale::mainwindow {
@@ -65,6 +66,7 @@ class HiddenMemoryRelease {
 }  // namespace
 
 void attachHiddenMemoryRelease(WebKitWebView* view, std::chrono::milliseconds delay) {
+  requireMainThread();
   g_object_set_data_full(G_OBJECT(view), kReleaseKey, new HiddenMemoryRelease(view, delay),
                          [](gpointer release) { delete static_cast<HiddenMemoryRelease*>(release); });
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/Log.h"
+#include "base/MainThread.h"
 #include "mainwindow/LoadRetry.h"
 #include "mainwindow/ReloadShortcut.h"
 
@@ -135,6 +136,7 @@ class VaultReconnect {
 }  // namespace
 
 void attachVaultReconnect(WebKitWebView* view, const std::string& vaultHost) {
+  requireMainThread();
   g_object_set_data_full(G_OBJECT(view), kReconnectKey, new VaultReconnect(view, vaultHost),
                          [](gpointer reconnect) { delete static_cast<VaultReconnect*>(reconnect); });
 }

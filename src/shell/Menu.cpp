@@ -1,6 +1,7 @@
 #include "shell/Menu.h"
 
 #include "shell/Shell.h"
+#include "base/MainThread.h"
 
 namespace lockvale::shell {
 namespace {
@@ -20,6 +21,7 @@ void onItemActivated(GtkMenuItem*, gpointer data) {
 }  // namespace
 
 Result<GObjectRef<GtkWidget>> createMenu(Shell& shell, const std::vector<MenuItem>& items) {
+  requireMainThread();
   // Sinking the floating reference makes it ours.
   auto held = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
   GtkWidget* menu = held.get();

@@ -144,6 +144,7 @@ void Shell::hideAllWindows() {
 }
 
 void Shell::cleanUp() {
+  requireMainThread();
   if (cleanedUp_) return;
   cleanedUp_ = true;
   bridge_->events().offerAppEventAndWait("exit-requested", kExitListenerLimitMs);

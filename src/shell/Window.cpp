@@ -281,6 +281,7 @@ void Window::deliver(WindowEvent& event) {
 }
 
 Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& description) {
+  requireMainThread();
   if (shell.window(description.label)) {
     return Error{"a window with the label `" + description.label + "` already exists"};
   }

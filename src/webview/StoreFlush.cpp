@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "base/MainThread.h"
+
 namespace lockvale::webview {
 namespace {
 
@@ -49,6 +51,7 @@ void onAnswered(GObject* view, GAsyncResult* result, gpointer pending) {
 }  // namespace
 
 void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
+  requireMainThread();
   if (views.empty()) return;
   // Static: a page that answers after the time limit must still find it.
   static int pending = 0;

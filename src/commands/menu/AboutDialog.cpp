@@ -2,6 +2,7 @@
 
 #include "shell/Shell.h"
 #include "base/GObjectRef.h"
+#include "base/MainThread.h"
 #include "shell/Window.h"
 
 namespace lockvale::commands {
@@ -41,6 +42,7 @@ std::string aboutLicenceText(const std::string& authors) {
 }
 
 void showAboutDialog(GtkWindow* parent, const shell::PackageInfo& package, const shell::RgbaImageView* icon) {
+  requireMainThread();
   if (auto* open = static_cast<GtkWindow*>(g_object_get_data(G_OBJECT(parent), kOpenDialogKey))) {
     gtk_window_present(open);
     return;

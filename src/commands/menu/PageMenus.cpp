@@ -1,5 +1,6 @@
 #include "commands/menu/PageMenus.h"
 
+#include "base/MainThread.h"
 #include "base/MainWindowLabel.h"
 #include "shell/Shell.h"
 #include "commands/menu/AboutDialog.h"
@@ -95,6 +96,7 @@ shell::WindowHandle actingWindow(shell::Shell& shell) {
 }  // namespace
 
 GtkWidget* PageMenus::drawMenu(const MenuNodePtr& node) {
+  requireMainThread();
   GtkWidget* menu = gtk_menu_new();
   fillShell(menu, *node, nullptr);
   remember(shells_, node.get(), Drawn{menu, nullptr});
@@ -102,6 +104,7 @@ GtkWidget* PageMenus::drawMenu(const MenuNodePtr& node) {
 }
 
 GtkWidget* PageMenus::drawMenuBar(const MenuNodePtr& node, GtkAccelGroup* accelerators) {
+  requireMainThread();
   GtkWidget* bar = gtk_menu_bar_new();
   fillShell(bar, *node, accelerators);
   remember(shells_, node.get(), Drawn{bar, accelerators});
@@ -171,6 +174,7 @@ void PageMenus::remember(std::multimap<const MenuNode*, Drawn>& table, const Men
 }
 
 void PageMenus::refreshItem(const MenuNode& node) {
+  requireMainThread();
   auto [first, last] = items_.equal_range(&node);
   syncing_ = true;
   for (auto it = first; it != last; ++it) {
@@ -185,6 +189,7 @@ void PageMenus::refreshItem(const MenuNode& node) {
 }
 
 void PageMenus::refreshItems(const MenuNode& node) {
+  requireMainThread();
   // Collected first: destroying children changes the tables.
   std::vector<Drawn> shells;
   auto [first, last] = shells_.equal_range(&node);

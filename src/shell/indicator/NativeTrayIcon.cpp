@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/MainThread.h"
+
 namespace lockvale::shell {
 namespace {
 
@@ -68,6 +70,7 @@ NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
       directory_(std::move(directory)) {}
 
 Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayIconSpec& spec) {
+  requireMainThread();
   const IndicatorApi& api = indicatorApi();
   std::string indicatorId = std::string(kIndicatorIdPrefix) + spec.identifier;
   auto indicator = GObjectRef<AppIndicator>::adopt(
@@ -102,6 +105,7 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
 }
 
 Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
+  requireMainThread();
   if (Result<void> prepared = prepareIconDirectory(directory_, geteuid()); !prepared) return prepared.error();
   std::string path = iconFilePathAt(directory_, identifier_, generation_ + 1);
   if (image) {
@@ -116,6 +120,7 @@ Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {
 }
 
 void NativeTrayIcon::setMenu(GtkWidget* menu) {
+  requireMainThread();
   // The indicator library insists on a menu; "no menu" is an empty one.
   GtkWidget* given = menu ? menu : gtk_menu_new();
   menu_ = GObjectRef<GtkWidget>::adopt(GTK_WIDGET(g_object_ref_sink(given)));
@@ -124,6 +129,7 @@ void NativeTrayIcon::setMenu(GtkWidget* menu) {
 }
 
 void NativeTrayIcon::setTooltip(std::string tooltip) {
+  requireMainThread();
   tooltip_ = std::move(tooltip);
   showTooltipAsTitle(api_, indicator_.get(), tooltip_);
 }
@@ -131,11 +137,13 @@ void NativeTrayIcon::setTooltip(std::string tooltip) {
 void NativeTrayIcon::setLabel(const std::string& label) { api_.setLabel(indicator_.get(), label.c_str(), ""); }
 
 void NativeTrayIcon::setVisible(bool visible) {
+  requireMainThread();
   if (withdrawn_) return;
   api_.setStatus(indicator_.get(), visible ? kStatusActive : kStatusPassive);
 }
 
 void NativeTrayIcon::withdraw() {
+  requireMainThread();
   if (withdrawn_) return;
   withdrawn_ = true;
   api_.setStatus(indicator_.get(), kStatusPassive);
