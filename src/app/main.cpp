@@ -42,6 +42,9 @@ mainwindow::MainWindowSettings mainWindowSettings(const AppConfig& config) {
   return mainwindow::MainWindowSettings{config.vaultHost, config.vaultUrl, config.applicationIdentifier};
 }
 
+// The words are the fixed start-up message that people and scripts look for;
+// the "setup hook" it names is the building of the main window and the tray
+// in runProgram below.
 [[noreturn]] void stopOnSetupError(const Error& error) {
   fatalStop("Failed to setup app: error encountered during setup hook: " + error.text);
 }

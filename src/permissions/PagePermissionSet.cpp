@@ -47,8 +47,8 @@ const std::vector<std::string>& admittedCommandKeys() {
 Result<PagePermissionSet> buildPagePermissionSet() {
   PagePermissionSet set;
   for (const std::string& key : admittedCommandKeys()) {
-    // Each grant compiles its own pattern, as a table read from declared
-    // permissions would; a bad pattern stops the build of the whole table.
+    // Each grant's window pattern is compiled and checked; a bad pattern
+    // stops the build of the whole table rather than leave a grant out.
     Result<LabelGlob> window = LabelGlob::compile(kMainWindowLabel);
     if (!window) return window.error();
     CommandGrant grant;
