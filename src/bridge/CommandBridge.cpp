@@ -18,8 +18,11 @@
 namespace lockvale::bridge {
 namespace {
 
-// Requests are small; anything larger is refused before it is read whole.
-constexpr gsize kMaxRequestBytes = 16 * 1024 * 1024;
+// Requests are small (the largest, an image's bytes, take 2 MiB); anything
+// larger is refused before it is read whole, or on the message channel
+// before it is parsed: parsing takes the window's thread.
+constexpr gsize kMaxRequestBytes = 4 * 1024 * 1024;
+constexpr const char* kTooLargeText = "the command request is too large or cannot be read";
 // Dropped requests are kept unanswered, up to this many; older ones are
 // ended with an error.
 constexpr std::size_t kMaxUnanswered = 64;
@@ -199,7 +202,7 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
 
   std::optional<std::string> body = readRequestBody(request);
   if (!body) {
-    answer.send(encodeReply(Error{"the command request is too large or cannot be read"}));
+    answer.send(encodeReply(Error{kTooLargeText}));
     return;
   }
   handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), RequestChannel::Scheme,
@@ -208,6 +211,10 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
 
 void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,
                                   std::optional<std::string> originHeader, Answer answer) {
+  if (text.size() > kMaxRequestBytes) {
+    answer.send(encodeReply(Error{kTooLargeText}));
+    return;
+  }
   Result<Envelope> envelope = decodeEnvelope(text);
   if (!envelope) {
     answer.send(encodeReply(Error{"malformed command request: " + envelope.error().text}));

@@ -3,6 +3,9 @@ flooding it, and that the window keeps answering meanwhile.
 
 - Hand-offs of user gestures: a held key (X autorepeat, real input) hands off one address,
   typing hands off at most six in ten seconds, six clicks on six links all go.
+- Images: one that declares 16000 x 16000 pixels is refused before it is decoded, and the
+  window keeps answering while a page converts the largest image it may have.
+- Resources: a page that makes thousands stops at its bound, with the bound's text.
 - The instance socket: a local process that holds thousands of connections to it open
   leaves the window answering and the program's descriptors bounded.
 """
@@ -13,7 +16,9 @@ import socket
 import subprocess
 import sys
 import textwrap
+import struct
 import time
+import zlib
 from pathlib import Path
 
 from selenium.webdriver.common.by import By
@@ -208,3 +213,136 @@ class TestInstanceSocketFlood:
         assert ask_to_show(path)
         log = (tmp_path / "webdriver-0.log").read_text(errors="replace")
         assert log.count("Too many open files") <= 1
+
+
+# -- images ---------------------------------------------------------------------------------
+
+IMAGE_SIDE = 256
+TOO_LARGE = "image size {w}x{h} is too large: an image may be at most 256x256 pixels"
+GIB = 1024 ** 3
+
+
+def png(width, height, limit=None):
+    """An RGBA PNG of one colour, its data cut at `limit` bytes (after the header): a file
+    that declares its size and holds a few hundred kilobytes of rows."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    compressor = zlib.compressobj(9)
+    row = b"\x00" + b"\x20\x40\x60\xff" * width
+    data = b""
+    for _ in range(height):
+        data += compressor.compress(row)
+        if limit is not None and len(data) >= limit:
+            break
+    data = (data + compressor.flush())[:limit] if limit else data + compressor.flush()
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    end = chunk(b"IEND", b"") if limit is None else b""
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + end
+
+
+def peak_memory(pid):
+    """The program's peak resident memory so far, in bytes (VmHWM)."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmHWM")
+
+
+# Asks for images as large as the program gives, and reads their pixels back, for
+# `seconds`: first the sizes a page might try (3000 x 3000, then 1024 x 1024), then the
+# largest the program takes. Starts at once; window.lvConverted gets what became of each
+# try and how often the largest was read.
+START_CONVERTING = """
+const [tries, largest, seconds] = arguments;
+const bridge = window.__lockvale;
+window.lvConverted = null;
+(async () => {
+  const outcomes = [];
+  for (const bytes of tries) {
+    try {
+      const rid = await bridge.invoke("image/from_bytes", {bytes});
+      await bridge.invoke("image/rgba", {rid});
+      outcomes.push("converted");
+    } catch (error) { outcomes.push(String(error)); }
+  }
+  const rid = await bridge.invoke("image/from_bytes", {bytes: largest});
+  let rounds = 0;
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const pixels = await bridge.invoke("image/rgba", {rid});
+    if (pixels.length !== 256 * 256 * 4) throw new Error("got " + pixels.length + " bytes");
+    rounds += 1;
+  }
+  return {outcomes, rounds};
+})().then(result => { window.lvConverted = result; },
+          error => { window.lvConverted = {error: String(error)}; });
+"""
+
+
+def command_round_trip(driver):
+    started = time.monotonic()
+    result = invoke(driver, "window/title")
+    assert result == {"ok": True, "value": TITLE}, result
+    return time.monotonic() - started
+
+
+class TestImages:
+    def test_an_image_declaring_16000_pixels_a_side_is_refused_before_decoding(self, lockvale):
+        data = png(16000, 16000, limit=400 * 1024)
+        assert len(data) < 512 * 1024
+        result = invoke(lockvale.driver, "image/from_bytes", {"bytes": list(data)})
+        assert result == {"ok": False, "error": TOO_LARGE.format(w=16000, h=16000)}
+        assert peak_memory(lockvale.pid) < GIB
+
+    def test_the_window_answers_while_a_page_converts_the_largest_image(self, lockvale):
+        driver = lockvale.driver
+        tries = [list(png(3000, 3000)), list(png(1024, 1024))]
+        largest = list(png(IMAGE_SIDE, IMAGE_SIDE))
+        driver.execute_script(START_CONVERTING, tries, largest, 4)
+        slowest = 0.0
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            slowest = max(slowest, command_round_trip(driver))
+        result = wait_until(lambda: driver.execute_script("return window.lvConverted"), 60,
+                            what="the page's conversions to end")
+        assert slowest < 1.0, f"a command took {slowest:.2f} s while images were converted"
+        assert result.get("outcomes") == [TOO_LARGE.format(w=3000, h=3000),
+                                          TOO_LARGE.format(w=1024, h=1024)], result
+        assert result["rounds"] >= 2, result
+
+
+# -- resources ------------------------------------------------------------------------------
+
+RESOURCES_PER_PAGE = 1000
+RESOURCE_BOUND_TEXT = ("a page may hold at most 1000 resources at once; close some with "
+                       "resource/close")
+
+# Makes `count` 1 x 1 images as fast as the page can ask; resolves with how many were
+# made and the first refusal.
+MAKE_IMAGES = """
+const [count, done] = arguments;
+(async () => {
+  const made = [];
+  let refusal = null;
+  for (let n = 0; n < count; n += 1) {
+    try {
+      made.push(await window.__lockvale.invoke("image/new", {rgba: [1, 2, 3, 4], width: 1, height: 1}));
+    } catch (error) { refusal = refusal || String(error); }
+  }
+  return {made, refusal};
+})().then(done, error => done({error: String(error)}));
+"""
+
+
+class TestResourceFlood:
+    def test_a_flood_of_images_stops_at_the_bound(self, lockvale):
+        driver = lockvale.driver
+        driver.set_script_timeout(120)
+        result = driver.execute_async_script(MAKE_IMAGES, RESOURCES_PER_PAGE + 200)
+        assert len(result["made"]) == RESOURCES_PER_PAGE, {k: v for k, v in result.items() if k != "made"}
+        assert result["refusal"] == RESOURCE_BOUND_TEXT
+        # A closed one makes room for one more, and for no more than one.
+        assert invoke(driver, "resource/close", {"rid": result["made"][0]}) == {"ok": True, "value": None}
+        again = driver.execute_async_script(MAKE_IMAGES, 2)
+        assert len(again["made"]) == 1 and again["refusal"] == RESOURCE_BOUND_TEXT, again

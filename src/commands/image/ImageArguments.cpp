@@ -7,20 +7,17 @@
 namespace lockvale::commands {
 
 Result<std::size_t> rgbaByteCount(std::int64_t width, std::int64_t height) {
-  if (width <= 0 || height <= 0) {
-    return Error{"image size " + std::to_string(width) + "x" + std::to_string(height) + " is not positive"};
+  const std::string size = "image size " + std::to_string(width) + "x" + std::to_string(height);
+  if (width <= 0 || height <= 0) return Error{size + " is not positive"};
+  if (width > kMaxImageSide || height > kMaxImageSide) {
+    const std::string side = std::to_string(kMaxImageSide);
+    return Error{size + " is too large: an image may be at most " + side + "x" + side + " pixels"};
   }
-  std::uint64_t pixels = 0;
-  std::uint64_t bytes = 0;
-  if (__builtin_mul_overflow(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), &pixels) ||
-      __builtin_mul_overflow(pixels, std::uint64_t{4}, &bytes) || bytes > kMaxRgbaBytes) {
-    return Error{"image size " + std::to_string(width) + "x" + std::to_string(height) + " is too large"};
-  }
-  return static_cast<std::size_t>(bytes);
+  return static_cast<std::size_t>(width * height * 4);
 }
 
 Result<std::vector<std::uint8_t>> requiredByteArray(const nlohmann::json& args, std::string_view name,
-                                                    std::string_view command) {
+                                                    std::string_view command, std::size_t maxBytes) {
   if (!args.is_object() || !args.contains(std::string(name))) {
     return bridge::invalidArgument(name, command,
                            "command " + std::string(command) + " missing required key " + std::string(name));
@@ -28,6 +25,11 @@ Result<std::vector<std::uint8_t>> requiredByteArray(const nlohmann::json& args, 
   const nlohmann::json& value = args.at(std::string(name));
   if (!value.is_array()) {
     return bridge::invalidArgument(name, command, "invalid type: " + bridge::describeJsonValue(value) + ", expected an array of bytes");
+  }
+  if (value.size() > maxBytes) {
+    return bridge::invalidArgument(name, command,
+                                   std::to_string(value.size()) + " bytes given, too many: at most " +
+                                       std::to_string(maxBytes) + " are taken");
   }
   std::vector<std::uint8_t> bytes;
   bytes.reserve(value.size());
@@ -53,7 +55,7 @@ Result<RgbaPixels> readNewImageArguments(const nlohmann::json& args, std::string
   if (!height) return height.error();
   Result<std::size_t> expected = rgbaByteCount(*width, *height);
   if (!expected) return bridge::invalidArgument("width", command, expected.error().text);
-  Result<std::vector<std::uint8_t>> bytes = requiredByteArray(args, "rgba", command);
+  Result<std::vector<std::uint8_t>> bytes = requiredByteArray(args, "rgba", command, kMaxRgbaBytes);
   if (!bytes) return bytes.error();
   if (bytes->size() != *expected) {
     return bridge::invalidArgument("rgba", command,

@@ -33,14 +33,32 @@ constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 INSTANTIATE_TEST_SUITE_P(
     Sizes, RgbaByteCount,
     testing::Values(SizeCase{1, 1, 4}, SizeCase{32, 32, 4096}, SizeCase{3, 7, 84},
-                    // The largest buffer still accepted, and one pixel row more.
-                    SizeCase{0x1fffffff, 1, 0x7ffffffc}, SizeCase{0x20000000, 1, 0},
+                    // The largest image, and one pixel more either way.
+                    SizeCase{256, 256, 262144}, SizeCase{257, 256, 0}, SizeCase{256, 257, 0},
+                    SizeCase{256, 1, 1024}, SizeCase{1, 257, 0}, SizeCase{16000, 16000, 0},
                     SizeCase{0, 10, 0}, SizeCase{10, 0, 0}, SizeCase{-2, -2, 0},
-                    // width × height fits in 64 bits but × 4 does not.
+                    // Sizes whose product would overflow, or wrap round to a small one.
                     SizeCase{std::int64_t{1} << 31, std::int64_t{1} << 31, 0},
-                    // width × height itself overflows 64 bits; a wrapped product would be small.
                     SizeCase{kMax64, kMax64, 0}, SizeCase{std::int64_t{1} << 32, std::int64_t{1} << 32, 0},
                     SizeCase{std::int64_t{1} << 62, 4, 0}));
+
+TEST(RgbaByteCount, TheRefusalSaysTheBound) {
+  Result<std::size_t> count = rgbaByteCount(16000, 16000);
+  ASSERT_FALSE(count.ok());
+  EXPECT_EQ(count.error().text, "image size 16000x16000 is too large: an image may be at most 256x256 pixels");
+}
+
+TEST(ByteArray, ALongerArrayIsRefusedBeforeItsElementsAreRead) {
+  // Not one element is a byte: only the length can have refused it.
+  const json args{{"bytes", json::array({"x", "y", "z"})}};
+  Result<std::vector<std::uint8_t>> refused = requiredByteArray(args, "bytes", "from_bytes", 2);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text,
+            "invalid args `bytes` for command `from_bytes`: 3 bytes given, too many: at most 2 are taken");
+  Result<std::vector<std::uint8_t>> taken = requiredByteArray(json{{"bytes", {1, 2}}}, "bytes", "from_bytes", 2);
+  ASSERT_TRUE(taken.ok()) << taken.error().text;
+  EXPECT_EQ(*taken, (std::vector<std::uint8_t>{1, 2}));
+}
 
 TEST(NewImageArguments, AcceptsAMatchingBuffer) {
   Result<RgbaPixels> pixels = readNewImageArguments(
@@ -79,7 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
         // must not be "matched" by a small buffer.
         BadImageCase{"overflow", json{{"rgba", json::array()}, {"width", 4294967296LL}, {"height", 4294967296LL}},
                      "too large"},
-        BadImageCase{"zero", json{{"rgba", json::array()}, {"width", 0}, {"height", 5}}, "not positive"}),
+        BadImageCase{"zero", json{{"rgba", json::array()}, {"width", 0}, {"height", 5}}, "not positive"},
+        BadImageCase{"wider_than_the_bound", json{{"rgba", json::array()}, {"width", 257}, {"height", 1}},
+                     "image size 257x1 is too large: an image may be at most 256x256 pixels"}),
     [](const testing::TestParamInfo<BadImageCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "commands/image/ImageArguments.h"
 
 namespace lockvale::commands {
 
 // A file larger than this is no icon a page could want, and is not read.
-inline constexpr off_t kMaxImageFileBytes = 64 * 1024 * 1024;
+inline constexpr off_t kMaxImageFileBytes = static_cast<off_t>(kMaxEncodedImageBytes);
 
 // The one answer for a path that gives no image: missing, not a regular
 // file, unreadable, too large, or (said by the caller) not decodable. The

@@ -18,9 +18,12 @@ class Shell;
 namespace lockvale::commands {
 
 
+// The pixels never change once made, so a worker may read them while the
+// resource is held.
 struct ImageResource : bridge::Resource {
   explicit ImageResource(shell::RgbaImage pixels) : image(std::move(pixels)) {}
-  shell::RgbaImage image;
+  std::size_t heldBytes() const override { return image.pixels.size(); }
+  const shell::RgbaImage image;
 };
 
 // The open image with that resource id, or the error a command answers with.

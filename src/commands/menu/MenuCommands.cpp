@@ -78,18 +78,24 @@ Result<MenuNodePtr> build(MenuContext& context, const MenuSpec& spec, std::vecto
   return node;
 }
 
-json registerNodes(MenuContext& context, const std::vector<MenuNodePtr>& made) {
-  for (const MenuNodePtr& node : made) node->resourceId = context.resources().add(std::make_shared<MenuResource>(node));
-  return made.front()->resourceId;
+// All or nothing: room for every node is checked before the first is added.
+Result<json> registerNodes(MenuContext& context, const std::vector<MenuNodePtr>& made, bridge::DocumentId owner) {
+  if (Result<void> room = context.resources().roomFor(owner, made.size()); !room) return room.error();
+  for (const MenuNodePtr& node : made) {
+    Result<bridge::ResourceId> added = context.resources().add(std::make_shared<MenuResource>(node), owner);
+    if (!added) return added.error();  // cannot happen after the check above
+    node->resourceId = *added;
+  }
+  return json(made.front()->resourceId);
 }
 
-Result<json> newMenu(MenuContext& context, const json& spec, std::string_view command) {
-  Result<MenuSpec> read = readMenuSpec(spec, command);
+Result<json> newMenu(MenuContext& context, const json& spec, const bridge::CommandCall& call) {
+  Result<MenuSpec> read = readMenuSpec(spec, call.command);
   if (!read) return read.error();
   std::vector<MenuNodePtr> made;
   Result<MenuNodePtr> built = build(context, *read, made);
   if (!built) return built.error();
-  return registerNodes(context, made);
+  return registerNodes(context, made, call.document);
 }
 
 Result<MenuNodePtr> nodeOfCall(shell::Shell& shell, const bridge::CommandCall& call) {
@@ -374,9 +380,9 @@ bridge::CommandFamily menuCommands(shell::Shell& shell, std::shared_ptr<PageMenu
   bridge::CommandFamily family{"menu", {}};
   // The family's commands share the context for the life of the bridge.
   MenuContext& shared = *context;
-  family.add("new", [context](const bridge::CommandCall& call) { return newMenu(*context, call.args, call.command); });
+  family.add("new", [context](const bridge::CommandCall& call) { return newMenu(*context, call.args, call); });
   family.add("create_default", [context](const bridge::CommandCall& call) {
-    return newMenu(*context, defaultMenuSpec(context->shell), call.command);
+    return newMenu(*context, defaultMenuSpec(context->shell), call);
   });
   addStructureCommands(family, shared);
   addFieldCommands(family, shared);

@@ -99,6 +99,8 @@ Result<json> newTray(TrayContext& context, const bridge::CommandCall& call) {
   spec.identifier = shell::nextTrayIdentifier();
   const std::string pageId = id->value_or(spec.identifier);
   if (context.ids->count(pageId) != 0) return Error{"a tray icon with the id `" + pageId + "` already exists"};
+  // Before any indicator is made for it.
+  if (Result<void> room = context.resources().roomFor(call.document, 1); !room) return room.error();
   Result<std::optional<shell::RgbaImage>> image = trayImage(context.shell, *icon);
   if (!image) return image.error();
   spec.image = std::move(*image);
@@ -116,9 +118,10 @@ Result<json> newTray(TrayContext& context, const bridge::CommandCall& call) {
   if (!native) return native.error();
   if (*title) (*native)->setLabel(**title);
   auto resource = std::make_shared<TrayResource>(std::move(*native), pageId, context.ids);
-  const bridge::ResourceId rid = context.resources().add(resource);
-  (*context.ids)[pageId] = rid;
-  return json{{"rid", rid}, {"id", pageId}};
+  Result<bridge::ResourceId> rid = context.resources().add(resource, call.document);
+  if (!rid) return rid.error();  // the icon goes with `resource`
+  (*context.ids)[pageId] = *rid;
+  return json{{"rid", *rid}, {"id", pageId}};
 }
 
 using TrayChange = std::function<Result<json>(TrayResource&, const bridge::CommandCall&)>;
