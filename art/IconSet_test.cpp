@@ -103,23 +103,49 @@ TEST_F(PackagingIcons, IcnsHoldsTheStandardElements) {
                           {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}}));
 }
 
+// The bytes of the array whose definition begins with `opening`: each written
+// as "0x" and two lower-case hex digits, then ",", up to the closing "};".
+std::vector<std::uint8_t> arrayBytes(const std::string& text, const std::string& opening) {
+  std::vector<std::uint8_t> parsed;
+  const std::size_t begin = text.find(opening);
+  if (begin == std::string::npos) return parsed;
+  const std::size_t end = text.find("};", begin);
+  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  for (std::size_t at = text.find("0x", begin); at < end; at = text.find("0x", at + 2)) {
+    if (at + 4 < text.size() && isHex(text[at + 2]) && isHex(text[at + 3]) && text[at + 4] == ',') {
+      parsed.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(at + 2, 2), nullptr, 16)));
+    }
+  }
+  return parsed;
+}
+
 TEST(WindowIconSource, DefinesThePixelsOfThe32PixelMark) {
   const Image icon = renderMark(32);
   auto source = windowIconSource(icon);
   ASSERT_TRUE(source.ok()) << source.error().text;
   EXPECT_NE(source->find("#include \"app/DefaultWindowIcon.h\""), std::string::npos);
-  EXPECT_NE(source->find("kDefaultWindowIconPixels[kDefaultWindowIconSize]"), std::string::npos);
+  EXPECT_EQ(arrayBytes(*source, "kDefaultWindowIconPixels[kDefaultWindowIconSize]"), icon.rgba);
+  EXPECT_NE(source->find("kLargerWindowIconCount = 0;"), std::string::npos);
+}
 
-  // Every byte is written as "0x" and two lower-case hex digits, then ",".
-  std::vector<std::uint8_t> parsed;
-  const std::string& text = *source;
-  const auto isHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-  for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
-    if (at + 4 < text.size() && isHex(text[at + 2]) && isHex(text[at + 3]) && text[at + 4] == ',') {
-      parsed.push_back(static_cast<std::uint8_t>(std::stoi(text.substr(at + 2, 2), nullptr, 16)));
-    }
+TEST(WindowIconSource, DefinesTheLargerSizesAsPngFilesOfTheMark) {
+  auto source = windowIconSource(renderMark(32), {renderMark(128), renderMark(256)});
+  ASSERT_TRUE(source.ok()) << source.error().text;
+  EXPECT_EQ(arrayBytes(*source, "kDefaultWindowIconPixels[kDefaultWindowIconSize]"), renderMark(32).rgba);
+  for (int size : {128, 256}) {
+    SCOPED_TRACE(size);
+    const std::string name = "kWindowIconPng" + std::to_string(size);
+    auto decoded = decodePng(arrayBytes(*source, name + "[] = {"));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->width, size);
+    EXPECT_EQ(decoded->rgba, renderMark(size).rgba);
+    EXPECT_NE(source->find("{" + std::to_string(size) + ", " + name + ", sizeof " + name + "}"), std::string::npos);
   }
-  EXPECT_EQ(parsed, icon.rgba);
+  EXPECT_NE(source->find("kLargerWindowIconCount = 2;"), std::string::npos);
+}
+
+TEST(PackagedIconSizes, AreThoseOfThePngPackagingIcons) {
+  EXPECT_EQ(packagedIconSizes(), (std::vector<int>{32, 128, 256}));
 }
 
 TEST(WindowIconSource, RejectsOtherSizes) {

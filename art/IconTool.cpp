@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "IconSet.h"
 #include "LockvaleMark.h"
@@ -37,7 +38,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: lv_icon_tool <window-icon-source.cpp> <output-directory>\n");
     return 2;
   }
-  auto source = lockvale::art::windowIconSource(lockvale::art::renderMark(32));
+  // The window offers the packaged sizes above its own 32 pixels too, so
+  // that task switchers need not scale the small one up.
+  std::vector<lockvale::art::Image> larger;
+  for (int size : lockvale::art::packagedIconSizes()) {
+    if (size > 32) larger.push_back(lockvale::art::renderMark(size));
+  }
+  auto source = lockvale::art::windowIconSource(lockvale::art::renderMark(32), larger);
   if (!source) {
     std::fprintf(stderr, "lv_icon_tool: %s\n", source.error().text.c_str());
     return 1;

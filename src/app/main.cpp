@@ -35,6 +35,9 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
   shellConfig.defaultWindowIcon =
       shell::RgbaImageView{kDefaultWindowIconPixels, kDefaultWindowIconSize, kDefaultWindowIconWidth,
                            kDefaultWindowIconHeight};
+  for (std::size_t i = 0; i < kLargerWindowIconCount; ++i) {
+    shellConfig.largerWindowIcons.push_back({kLargerWindowIcons[i].png, kLargerWindowIcons[i].length});
+  }
   return shellConfig;
 }
 

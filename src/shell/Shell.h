@@ -35,11 +35,20 @@ struct RgbaImageView {
   int height = 0;
 };
 
+// An image file (PNG) in memory, referenced in place.
+struct EncodedImageView {
+  const std::uint8_t* bytes = nullptr;
+  std::size_t length = 0;
+};
+
 // What the program's configuration gives the shell.
 struct ShellConfiguration {
   PackageInfo package;
   std::string applicationIdentifier;
   std::optional<RgbaImageView> defaultWindowIcon;
+  // The same icon at larger sizes, offered with it to the desktop for every
+  // window.
+  std::vector<EncodedImageView> largerWindowIcons;
   // Which page may use which command. None: every family command is refused.
   std::shared_ptr<const permissions::PagePermissionSet> permissions;
   // Pages on this location's origin count as local for commands.

@@ -9,6 +9,7 @@
 
 #include "shell/Shell.h"
 #include "base/MainThread.h"
+#include "shell/FrameExtentsRequest.h"
 #include "shell/WindowCentring.h"
 #include "shell/WindowEventMessage.h"
 
@@ -22,6 +23,27 @@ GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image) {
 }
 
 namespace {
+
+GObjectRef<GdkPixbuf> pixbufFromFile(const EncodedImageView& file) {
+  g_autoptr(GBytes) bytes = g_bytes_new_static(file.bytes, file.length);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_stream(stream, nullptr, nullptr));
+}
+
+// The window icon at each size the program has: task switchers and docks
+// pick the one nearest to what they show rather than scale the small one up.
+void setWindowIcons(GtkWindow* window, const ShellConfiguration& configuration) {
+  std::vector<GObjectRef<GdkPixbuf>> icons;
+  if (configuration.defaultWindowIcon) icons.push_back(pixbufFromImage(*configuration.defaultWindowIcon));
+  for (const EncodedImageView& file : configuration.largerWindowIcons) {
+    // One that does not decode is left out; the others still serve.
+    if (GObjectRef<GdkPixbuf> pixbuf = pixbufFromFile(file)) icons.push_back(std::move(pixbuf));
+  }
+  GList* list = nullptr;
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) list = g_list_prepend(list, it->get());
+  if (list) gtk_window_set_icon_list(window, list);
+  g_list_free(list);
+}
 
 // The layout of the header bar's buttons under Wayland.
 constexpr const char* kHeaderBarLayout = "menu:minimize,maximize,close";
@@ -290,10 +312,7 @@ Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& descrip
   GtkWindow* raw = gtkWindow.get();
   auto window = std::make_shared<Window>(shell, description.label, gtkWindow);
 
-  if (const auto& icon = shell.configuration().defaultWindowIcon) {
-    auto pixbuf = pixbufFromImage(*icon);
-    gtk_window_set_icon(raw, pixbuf.get());
-  }
+  setWindowIcons(raw, shell.configuration());
   gtk_window_set_title(raw, description.title.c_str());
   gtk_window_set_default_size(raw, 1, 1);
   gtk_window_resize(raw, description.innerWidth, description.innerHeight);
@@ -302,7 +321,8 @@ Result<WindowHandle> createWindow(Shell& shell, const WindowDescription& descrip
   applyShellDefaults(raw);
   if (onWayland()) installWaylandHeaderBar(raw, description.title);
   if (description.centred) {
-    if (auto position = centredPosition(primaryWorkArea(), description.innerWidth, description.innerHeight)) {
+    const FrameExtents frame = requestFrameExtents(raw).value_or(FrameExtents{});
+    if (auto position = centredPosition(primaryWorkArea(), description.innerWidth, description.innerHeight, frame)) {
       gtk_window_move(raw, position->x, position->y);
     }
   }

@@ -269,6 +269,12 @@ class KeptSizeProgram:
     def is_maximised(self):
         return {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.window.net_wm_state()
 
+    def frame(self):
+        """The framed window's rectangle on the screen: the content and openbox's frame."""
+        g = self.window.geometry()
+        left, right, top, bottom = self.window.frame_extents()
+        return Rect(g.x - left, g.y - top, g.width + left + right, g.height + top + bottom)
+
 
 @pytest.fixture
 def start_kept_size_program(window_manager, tray_host, start_program, xscreen, app_home,
@@ -279,10 +285,16 @@ def start_kept_size_program(window_manager, tray_host, start_program, xscreen, a
 
 
 class TestKeptSize:
-    def test_later_starts_open_with_the_size_and_state_the_window_was_left_with(
+    def test_first_start_is_centred_later_ones_open_as_the_window_was_left(
             self, start_kept_size_program, tray_host):
         first = start_kept_size_program()
         assert first.size() == (INNER_WIDTH, INNER_HEIGHT), "a first start's size"
+        # Centred as a person sees the window: its frame, title bar included, not only
+        # its content, sits in the middle of the work area (up to the halving's pixel).
+        frame, (x, y, width, height) = first.frame(), first.screen.work_area()
+        assert frame.width > INNER_WIDTH and frame.height > INNER_HEIGHT, "framed"
+        assert abs((frame.x + frame.width / 2) - (x + width / 2)) <= 1, (frame, x, width)
+        assert abs((frame.y + frame.height / 2) - (y + height / 2)) <= 1, (frame, y, height)
         first.screen.request_resize(first.window, 1000, 700)
         first.wait_for_size((1000, 700), "openbox to resize the window")
         # Kept when the window is hidden: a program killed afterwards has still kept it.

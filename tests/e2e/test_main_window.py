@@ -5,6 +5,7 @@ import os
 
 import pytest
 
+from harness.png import read_png, window_icon_rgba
 from harness.waiting import WaitTimeout, wait_until
 from harness.xwin import Geometry
 
@@ -38,9 +39,15 @@ class TestWindowOnScreen:
         # WM_DELETE_WINDOW protocol.
         assert "WM_DELETE_WINDOW" in window.protocols()
 
-    def test_icon_is_the_32_pixel_default_icon(self, shared_lockvale, xscreen):
+    def test_icon_is_offered_at_32_pixels_and_the_packaged_larger_sizes(
+            self, shared_lockvale, xscreen, binary):
         window = xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
-        assert (32, 32) in window.icon_sizes()
+        assert window.icon_sizes() == [(32, 32), (128, 128), (256, 256)]
+        # The larger ones are the very pictures the packages install.
+        icons = os.path.join(os.path.dirname(binary), "icons")
+        for size, name in [(128, "128x128.png"), (256, "128x128@2x.png")]:
+            packaged = read_png(os.path.join(icons, name))
+            assert window_icon_rgba(window.id, size) == packaged.rgba_rows(), name
 
     def test_exactly_one_titled_window(self, shared_lockvale, xscreen):
         xscreen.wait_for_window(shared_lockvale.pid, title=TITLE)
