@@ -8,14 +8,28 @@
 namespace lockvale::mainwindow {
 namespace {
 
-// What is known of the window between two hides.
-struct SizeKeeper {
-  std::string file;
-  // The last size the window had while neither maximised, full screen nor
-  // tiled: the size it goes back to when it is restored.
+// What is known of the window's size between two hides, in the logical
+// pixels of gtk_window_get_size.
+struct Size {
   int width = 0;
   int height = 0;
-  WindowSize written;
+};
+
+struct SizeKeeper {
+  std::string file;
+  // The size of the last configure event, whatever the window's state: by
+  // the time the window is hidden, every state change before it has been
+  // handled too, so if the window is then neither maximised nor otherwise
+  // arranged, this is its own size, even when no allocation has followed the
+  // last resize yet.
+  Size configured;
+  // The size of the last allocation while the window was not arranged by the
+  // desktop: the size it goes back to from maximised. Allocations come after
+  // the state change that the same desktop action brings, where a configure
+  // event of a maximising window manager may come before it.
+  Size allocated;
+  // What the file would open the window with now.
+  WindowSize kept;
 };
 
 bool arrangedByTheDesktop(GtkWidget* widget) {
@@ -25,26 +39,34 @@ bool arrangedByTheDesktop(GtkWidget* widget) {
   return (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) != 0;
 }
 
-// After the window's new state has been read: GDK handles the desktop's
-// state change before the allocation that follows it, so a maximised size is
-// never taken for the window's own.
+Size currentSize(GtkWidget* widget) {
+  Size size;
+  gtk_window_get_size(GTK_WINDOW(widget), &size.width, &size.height);
+  return size;
+}
+
+gboolean onConfigure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  static_cast<SizeKeeper*>(data)->configured = currentSize(widget);
+  return FALSE;
+}
+
 void onSizeAllocate(GtkWidget* widget, GdkRectangle*, gpointer data) {
-  if (arrangedByTheDesktop(widget)) return;
-  auto* keeper = static_cast<SizeKeeper*>(data);
-  gtk_window_get_size(GTK_WINDOW(widget), &keeper->width, &keeper->height);
+  if (!arrangedByTheDesktop(widget)) static_cast<SizeKeeper*>(data)->allocated = currentSize(widget);
 }
 
 void onHide(GtkWidget* widget, gpointer data) {
   auto* keeper = static_cast<SizeKeeper*>(data);
-  const WindowSize now{keeper->width, keeper->height, gtk_window_is_maximized(GTK_WINDOW(widget)) == TRUE};
-  if (now == keeper->written || now.width <= 0 || now.height <= 0) return;
+  const bool arranged = arrangedByTheDesktop(widget);
+  const Size own = arranged ? keeper->allocated : keeper->configured;
+  const WindowSize now{own.width, own.height, gtk_window_is_maximized(GTK_WINDOW(widget)) == TRUE};
+  if (now == keeper->kept || now.width <= 0 || now.height <= 0) return;
   // The window leaves the screen first; the file can take its time.
   gdk_display_flush(gtk_widget_get_display(widget));
   if (Result<void> written = writeWindowSize(keeper->file, now); !written) {
     base::logWarning("the window's size is not kept for the next start: " + written.error().text);
     return;
   }
-  keeper->written = now;
+  keeper->kept = now;
 }
 
 std::optional<AvailableArea> primaryArea() {
@@ -66,9 +88,11 @@ WindowSize startSize(const std::optional<std::string>& file) {
 }
 
 void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened) {
-  auto* keeper = new SizeKeeper{file, opened.width, opened.height, opened};
+  const Size size{opened.width, opened.height};
+  auto* keeper = new SizeKeeper{file, size, size, opened};
   g_object_set_data_full(G_OBJECT(window), "lockvale-size-keeper", keeper,
                          [](gpointer data) { delete static_cast<SizeKeeper*>(data); });
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), keeper);
   g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), keeper);
   g_signal_connect(window, "hide", G_CALLBACK(onHide), keeper);
 }

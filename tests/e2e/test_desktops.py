@@ -7,6 +7,7 @@ import os
 import shutil
 import tempfile
 from dataclasses import dataclass
+from pathlib import Path
 
 import pytest
 from Xlib import X, Xutil, display
@@ -286,7 +287,8 @@ def start_kept_size_program(window_manager, tray_host, start_program, xscreen, a
 
 class TestKeptSize:
     def test_first_start_is_centred_later_ones_open_as_the_window_was_left(
-            self, start_kept_size_program, tray_host):
+            self, start_kept_size_program, tray_host, app_home):
+        kept_size_file = Path(app_home["XDG_DATA_HOME"]) / "app.lockvale.desktop" / "window-size"
         first = start_kept_size_program()
         assert first.size() == (INNER_WIDTH, INNER_HEIGHT), "a first start's size"
         # Centred as a person sees the window: its frame, title bar included, not only
@@ -298,8 +300,11 @@ class TestKeptSize:
         first.screen.request_resize(first.window, 1000, 700)
         first.wait_for_size((1000, 700), "openbox to resize the window")
         # Kept when the window is hidden: a program killed afterwards has still kept it.
+        # (The window leaves the screen before the file is written: wait for the file.)
         first.window.request_close()
         wait_until(lambda: not first.window.is_mapped(), 15, what="the window to be hidden")
+        wait_until(lambda: "width 1000\n" in kept_size_file.read_text(), 15,
+                   what="the size to be written")
         first.process.kill()
 
         second = start_kept_size_program()
