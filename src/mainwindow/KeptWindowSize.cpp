@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/Log.h"
+#include "base/MainThread.h"
 #include "shell/Window.h"
 #include "webview/WebDataDirectory.h"
 
@@ -88,6 +89,7 @@ WindowSize startSize(const std::optional<std::string>& file) {
 }
 
 void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened) {
+  requireMainThread();
   const Size size{opened.width, opened.height};
   auto* keeper = new SizeKeeper{file, size, size, opened};
   g_object_set_data_full(G_OBJECT(window), "lockvale-size-keeper", keeper,

@@ -1,11 +1,11 @@
 #include "mainwindow/WindowSizeMemory.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
-#include <glib.h>
 
 namespace lockvale::mainwindow {
 namespace {

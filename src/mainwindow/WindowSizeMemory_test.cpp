@@ -13,7 +13,8 @@ namespace lockvale::mainwindow {
 namespace {
 
 TEST(WindowSizeText, WhatIsWrittenReadsBackTheSame) {
-  for (const WindowSize& size : {WindowSize{1200, 800, false}, WindowSize{1, 32767, true}, WindowSize{640, 480, true}}) {
+  for (const WindowSize& size :
+       {WindowSize{1200, 800, false}, WindowSize{1, 32767, true}, WindowSize{640, 480, true}}) {
     EXPECT_EQ(parseWindowSize(formatWindowSize(size)), size) << formatWindowSize(size);
   }
   EXPECT_EQ(formatWindowSize({1300, 900, true}), "width 1300\nheight 900\nmaximised yes\n");
@@ -21,8 +22,7 @@ TEST(WindowSizeText, WhatIsWrittenReadsBackTheSame) {
 
 TEST(WindowSizeText, ReadsLinesInAnyOrderAndPassesOverOthers) {
   EXPECT_EQ(parseWindowSize("maximised no\nheight 700\nwidth 1000"), (WindowSize{1000, 700, false}));
-  EXPECT_EQ(parseWindowSize("width 1000\n\nmonitor DP-1\nheight 700\nmaximised yes\n"),
-            (WindowSize{1000, 700, true}));
+  EXPECT_EQ(parseWindowSize("width 1000\n\nmonitor DP-1\nheight 700\nmaximised yes\n"), (WindowSize{1000, 700, true}));
 }
 
 TEST(WindowSizeText, DamagedTextHoldsNoSize) {
@@ -45,7 +45,9 @@ TEST(WindowSizeText, DamagedTextHoldsNoSize) {
   for (const char* text : damaged) {
     EXPECT_EQ(parseWindowSize(text), std::nullopt) << text;
   }
-  static constexpr char kWithNul[] = "width 1000\nheight 7\0" "00\nmaximised no\n";
+  static constexpr char kWithNul[] =
+      "width 1000\nheight 7\0"
+      "00\nmaximised no\n";
   const std::string withNul(kWithNul, sizeof kWithNul - 1);
   EXPECT_EQ(parseWindowSize(withNul), std::nullopt);
 }
