@@ -6,10 +6,14 @@
 #include <variant>
 #include <vector>
 
+#include "clipboard/ClipboardWatchScript.h"
+#include "clipboard/VaultCopyGuard.h"
+#include "clipboard/VaultCopyPolicy.h"
 #include "opener/DesktopHandOff.h"
 #include "opener/OpenerLinkScript.h"
 #include "base/FatalStop.h"
 #include "base/Environment.h"
+#include "webview/AutomationSwitch.h"
 #include "webview/DragRegionScript.h"
 #include "webview/WebView.h"
 #include "mainwindow/DesktopHookScript.h"
@@ -89,10 +93,24 @@ webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const 
 }
 
 // External links and window.open go to the desktop; presses on drag regions
-// move the window.
-std::vector<webview::PageScript> windowPageScripts() {
+// move the window; the vault's copies of a selection are told to the
+// clipboard guard, from a script world of the watch script's own.
+std::vector<webview::PageScript> windowPageScripts(const std::string& vaultOrigin) {
   return {webview::PageScript{opener::openerLinkScript()},
-          webview::PageScript{std::string(webview::dragRegionScript())}};
+          webview::PageScript{std::string(webview::dragRegionScript())},
+          webview::PageScript{clipboard::clipboardWatchScript(vaultOrigin), {}, {}, clipboard::kClipboardWatchWorld}};
+}
+
+// The vault's text on the clipboard is marked as a secret and cleared after
+// a while, and at the orderly exit.
+void guardVaultCopies(shell::Shell& shell, WebKitWebView* view, const std::string& vaultOrigin) {
+  Environment environment = processEnvironment();
+  const std::chrono::milliseconds lifetime = clipboard::vaultCopyLifetime(
+      webview::automationSwitchOn(environment), environment.variable(clipboard::kVaultCopyLifetimeSwitch));
+  std::shared_ptr<clipboard::VaultCopyGuard> guard =
+      clipboard::VaultCopyGuard::start(clipboard::VaultCopySettings{vaultOrigin, lifetime});
+  guard->watchView(view);
+  shell.addExitCleanup([guard] { guard->clearAtExit(); });
 }
 
 // A close request is vetoed and the window hidden: the vault page keeps
@@ -127,7 +145,8 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   auto recovery = std::make_shared<Recovery>(settings);
   request.handlers = makeHandlers(settings, recovery);
   request.handlers.dragDrop = reportToMainWindow(shell);
-  request.pageScripts = windowPageScripts();
+  const std::string vaultOrigin = address->origin().serialize();
+  request.pageScripts = windowPageScripts(vaultOrigin);
   request.bridge = &shell.bridge();
   for (const bridge::BridgePageScript& script : shell.bridge().pageScripts()) {
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
@@ -137,6 +156,7 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   if (started->view) {
     attachVaultReconnect(started->view->get(), settings.vaultHost);
     attachHiddenMemoryRelease(started->view->get(), hiddenReleaseDelay(processEnvironment()));
+    guardVaultCopies(shell, started->view->get(), vaultOrigin);
   }
   return started;
 }

@@ -14,7 +14,7 @@ import sys
 LAYERS = [
     ["app"],
     ["mainwindow", "traymenu", "session", "instance"],
-    ["opener", "webview", "commands"],
+    ["opener", "webview", "commands", "clipboard"],
     ["shell"],
     ["bridge"],
     ["permissions"],
