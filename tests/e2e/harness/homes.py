@@ -36,12 +36,13 @@ def private_home(base):
     return {name: str(path) for name, path in dirs.items()}
 
 
-def start_on_vault(binary, world, base, launchers=None):
+def start_on_vault(binary, world, base, launchers=None, env=None):
     """A WebDriver session on the program started on a private home under `base`, with
-    stub launchers first on PATH (`launchers`, or fresh ones under `base`), once the view
-    shows the vault's start page. Its WebDriver log is `session.webdriver_log`."""
+    stub launchers first on PATH (`launchers`, or fresh ones under `base`) and the variables
+    of `env`, once the view shows the vault's start page. Its WebDriver log is
+    `session.webdriver_log`."""
     launchers = launchers or StubLaunchers(base / "launchers")
-    overrides = {**private_home(base), "PATH": launchers.path_with_stubs()}
+    overrides = {**private_home(base), "PATH": launchers.path_with_stubs(), **(env or {})}
     log = base / "webdriver.log"
     session = LockvaleSession(binary, program_environment(overrides), str(log))
     try:

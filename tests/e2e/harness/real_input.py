@@ -58,8 +58,12 @@ def _centre_in_view(driver, element):
 
 def click(session, element):
     """A left click of the X server's pointer on the middle of `element` (a WebElement of
-    the top document)."""
-    x, y = _centre_in_view(session.driver, element)
+    the top document, or of a frame of its origin)."""
+    click_at(session, *_centre_in_view(session.driver, element))
+
+
+def click_at(session, x, y):
+    """A left click of the X server's pointer at (x, y) in the view."""
     origin_x, origin_y = _view_origin(session.pid)
     pointer_to(origin_x + x, origin_y + y)
     time.sleep(0.2)  # the pointer's own motion events settle before the press

@@ -1,0 +1,205 @@
+"""Text the vault copies to the X clipboard: offered with the secret hint that clipboard-
+history tools honour and without the storing target, cleared after a short time and at
+Quit, while copies by anyone else are left as they are.
+
+The copies are made by a real click on the clipboard page's button (the engine lets a
+page write the clipboard only within a person's click); vault/clipboard-copy.js says what
+each address makes the page copy. The program's clearing delay is shortened for this
+file with its test-only switch, which can only ever shorten it."""
+
+import time
+import urllib.parse
+
+import pytest
+
+from harness import clipboard
+from harness.homes import start_on_vault
+from harness.processes import is_running
+from harness.real_input import click, click_at, xdotool
+from harness.waiting import wait_until
+
+LIFETIME_MS = 3000
+LIFETIME = {"LOCKVALE_TEST_CLIPBOARD_CLEAR_MS": str(LIFETIME_MS)}
+# Longer than the shortened delay, with room for a slow machine.
+PAST_LIFETIME = LIFETIME_MS / 1000 + 2.5
+SUB = "https://app.vault.lockvale.test"
+
+
+def page_address(base, how, text, html="", frame=None):
+    query = {"how": how, "text": text}
+    if html:
+        query["html"] = html
+    if frame:
+        query["frame"] = frame
+    return f"{base}/clipboard.html?{urllib.parse.urlencode(query)}"
+
+
+def wait_for_clipboard_text(text):
+    return wait_until(lambda: clipboard.read() == text.encode(), 10,
+                      what=f"the clipboard to hold {text!r}")
+
+
+def wait_until_empty(timeout):
+    wait_until(lambda: clipboard.targets() == [], timeout, interval=0.1,
+               what="the clipboard to be empty")
+
+
+class ClipboardPage:
+    def __init__(self, session):
+        self.session = session
+        self.driver = session.driver
+
+    def open(self, address):
+        self.driver.get(address)
+        self.session.wait_for_page(address)
+
+    def copy(self, in_frame=False):
+        """A person's click on the page's Copy button (or the frame's, which may be of
+        another origin: its place is found from both sides)."""
+        frame_x = frame_y = 0
+        if in_frame:
+            frame = self.driver.find_element("id", "copy-frame")
+            frame_x, frame_y = self.driver.execute_script(
+                "const f = arguments[0], r = f.getBoundingClientRect();"
+                "return [r.left + f.clientLeft, r.top + f.clientTop];", frame)
+            self.driver.switch_to.frame(frame)
+        try:
+            before = len(wait_until(lambda: self.driver.execute_script(
+                "return document.readyState === 'complete' && window.lvCopyResults"
+                " && {results: window.lvCopyResults}"), 10,
+                what="the page's copy button")["results"])
+            x, y = self.driver.execute_script(
+                "const r = document.getElementById('copy').getBoundingClientRect();"
+                "return [r.left + r.width / 2, r.top + r.height / 2];")
+            click_at(self.session, round(frame_x + x), round(frame_y + y))
+            results = wait_until(
+                lambda: (r := self.driver.execute_script("return window.lvCopyResults"))[before:],
+                10, what="the page to copy")
+            assert results == ["copied"], results
+        finally:
+            self.driver.switch_to.default_content()
+
+
+@pytest.fixture(scope="class")
+def page(tmp_path_factory, binary, world):
+    with start_on_vault(binary, world, tmp_path_factory.mktemp("clipboard"), env=LIFETIME) as session:
+        yield ClipboardPage(session)
+
+
+def assert_marked_secret(text):
+    offered = clipboard.targets()
+    assert clipboard.HINT in offered, offered
+    assert clipboard.read(clipboard.HINT) == b"secret"
+    assert clipboard.STORING not in offered, offered
+    assert clipboard.read() == text.encode()
+
+
+def assert_left_as_the_engine_made_it(text):
+    offered = clipboard.targets()
+    assert clipboard.HINT not in offered, offered
+    assert clipboard.STORING in offered, offered
+    assert clipboard.read() == text.encode()
+
+
+class TestVaultCopies:
+    @pytest.mark.parametrize("how", ["writeText", "copy", "cut", "selection"])
+    def test_the_vaults_text_is_marked_secret_never_stored_and_cleared(self, page, world, how):
+        text = f"pw-{how}-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, how, text))
+        with clipboard.ClipboardWatcher() as watcher:
+            page.copy()
+            wait_for_clipboard_text(text)
+            assert_marked_secret(text)
+            # A history tool that looks the moment the clipboard changes hands already
+            # finds the hint: the engine's own offer is never what it sees.
+            looks = [first for kind, _, first in watcher.changes if kind == "set" and isinstance(first, list)]
+            assert looks, watcher.changes
+            assert all(clipboard.HINT in first for first in looks), watcher.changes
+        wait_until_empty(PAST_LIFETIME)
+
+    def test_a_rich_copy_keeps_its_html_for_pasting_here_and_elsewhere(self, page, world):
+        text, html = f"rich-{time.monotonic_ns()}", "<b>bold</b> words"
+        page.open(page_address(world.vault_url, "rich", text, html=html))
+        page.copy()
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+        assert "text/html" in clipboard.targets()
+        pasted_elsewhere = clipboard.read("text/html").decode()
+        assert "<b" in pasted_elsewhere and "bold</b>" in pasted_elsewhere, pasted_elsewhere
+
+        # Pasting into the vault with a person's Ctrl+V gives the page the same parts.
+        click(page.session, page.driver.find_element("id", "paste-target"))
+        xdotool("key", "ctrl+v")
+        pasted = wait_until(lambda: page.driver.execute_script("return window.lvPasted"), 10,
+                            what="the page to see the paste")
+        assert pasted["text"] == text
+        assert "text/html" in pasted["types"], pasted
+        assert "bold</b>" in pasted["html"], pasted
+
+    def test_a_later_copy_by_another_client_is_left_alone(self, page, world):
+        text = f"pw-then-other-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, "writeText", text))
+        page.copy()
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+
+        clipboard.copy_as_another_client("a person's own copy")
+        wait_for_clipboard_text("a person's own copy")
+        time.sleep(PAST_LIFETIME)  # the vault copy's clearing time comes and goes
+        assert clipboard.read() == b"a person's own copy"
+        assert clipboard.HINT not in clipboard.targets()
+
+
+class TestOtherOrigins:
+    """Copies by documents that are not of the vault origin: neither hint nor clearing.
+    (Frames of other sites are refused by the navigation policy and never load.)"""
+
+    @pytest.mark.parametrize("where", ["subdomain-page", "other-port-page", "subdomain-frame"])
+    @pytest.mark.parametrize("how", ["writeText", "selection"])
+    def test_another_origins_copy_is_left_as_the_engine_made_it(self, page, world, where, how):
+        text = f"other-{where}-{how}-{time.monotonic_ns()}"
+        if where == "subdomain-frame":
+            page.open(page_address(world.vault_url, how, "", frame=page_address(SUB, how, text)))
+            page.copy(in_frame=True)
+        else:
+            page.open(page_address(SUB if where == "subdomain-page" else world.vault_on_second_port, how, text))
+            page.copy()
+        wait_for_clipboard_text(text)
+        assert_left_as_the_engine_made_it(text)
+
+    def test_a_frame_copying_the_vaults_text_right_after_it_is_not_the_vault(self, page, world):
+        # The vault copies a selection; a frame of a subdomain copies the very same text
+        # a moment later (the report of the vault's copy is used up by the vault's copy).
+        text = f"same-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, "selection", text,
+                               frame=page_address(SUB, "selection", text)))
+        page.copy()
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+        page.copy(in_frame=True)
+        wait_until(lambda: clipboard.STORING in clipboard.targets(), 10,
+                   what="the frame's copy to reach the clipboard")
+        assert_left_as_the_engine_made_it(text)
+        time.sleep(PAST_LIFETIME)
+        assert clipboard.read() == text.encode(), "the frame's copy was cleared"
+
+
+class TestQuit:
+    def test_quit_clears_the_vaults_copy_before_the_program_ends(self, lockvale, tray_host, world):
+        # The real delay (30 s) is far off: only Quit can clear the copy here.
+        page = ClipboardPage(lockvale)
+        text = f"pw-quit-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, "writeText", text))
+        page.copy()
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+        item = tray_host.wait_for_item()
+        with clipboard.ClipboardWatcher() as watcher:
+            tray_host.click(item, "Quit")
+            wait_until(lambda: not is_running(lockvale.pid), 20, what="the program to end")
+            time.sleep(0.5)  # the display server's last word on the clipboard arrives
+            changes = watcher.changes
+        assert clipboard.targets() == []
+        # The program cleared the clipboard itself; it did not merely vanish with it, which
+        # leaves a clipboard manager free to keep what it had read.
+        assert changes == [("set", None, None)], changes
