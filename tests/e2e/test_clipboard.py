@@ -21,7 +21,7 @@ from harness.waiting import wait_until
 LIFETIME_MS = 3000
 LIFETIME = {"LOCKVALE_TEST_CLIPBOARD_CLEAR_MS": str(LIFETIME_MS)}
 # Longer than the shortened delay, with room for a slow machine.
-PAST_LIFETIME = LIFETIME_MS / 1000 + 2.5
+PAST_LIFETIME = LIFETIME_MS / 1000 + 4
 SUB = "https://app.vault.lockvale.test"
 
 

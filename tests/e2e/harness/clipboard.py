@@ -15,8 +15,10 @@ STORING = "SAVE_TARGETS"
 
 
 def _xclip(*args, data=None):
+    # A request that reaches an owner just as it lets go of the clipboard is never
+    # answered (GTK drops it), and xclip would wait for ever: callers poll again.
     return subprocess.run(["xclip", "-selection", "clipboard", *args], input=data,
-                          capture_output=True, timeout=10)
+                          capture_output=True, timeout=3)
 
 
 def targets():
