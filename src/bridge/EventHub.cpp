@@ -28,15 +28,15 @@ struct PendingDelivery {
 }  // namespace
 
 bool isValidEventName(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() > kMaxEventNameLength) return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
            c == ':' || c == '_';
   });
 }
 
-int EventHub::listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
-                     const std::string& event) {
+Result<int> EventHub::listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
+                             const std::string& event) {
   return routing_->listen(document, viewIdOf(view), webviewLabel, event);
 }
 
@@ -87,7 +87,7 @@ bool EventHub::hasListener(const std::string& event, const std::optional<std::st
   return routing_->hasListener(event, target);
 }
 
-int EventHub::registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event) {
+Result<int> EventHub::registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event) {
   return routing_->registerApp(document, viewIdOf(view), event);
 }
 

@@ -17,18 +17,22 @@
 #include <string>
 #include <string_view>
 
+#include "base/Result.h"
 #include "bridge/DocumentKeys.h"
 #include "bridge/EventRouting.h"
 
 namespace lockvale::bridge {
 
-// Event names are plain words: letters, digits, "-", "/", ":" and "_".
+// Event names are plain words: letters, digits, "-", "/", ":" and "_". A
+// listener keeps its event's name, so names are short as well.
+inline constexpr std::size_t kMaxEventNameLength = 128;
 bool isValidEventName(std::string_view name);
 
 class EventHub {
  public:
-  int listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
-             const std::string& event);
+  // Refused past EventRouting's bound for one document.
+  Result<int> listen(WebKitWebView* view, DocumentId document, const std::string& webviewLabel,
+                     const std::string& event);
   bool unlisten(DocumentId document, const std::string& event, int id);
 
   // Delivers to every document that listens for `event`, or with a target
@@ -42,7 +46,7 @@ class EventHub {
 
   // Application-event registrations ("exit-requested"): a document that made
   // one is offered "app:" + event through its listeners.
-  int registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event);
+  Result<int> registerAppListener(WebKitWebView* view, DocumentId document, const std::string& event);
   bool removeAppListener(DocumentId document, const std::string& event, int id);
 
   // Offers "app:" + event to the registered documents and waits, spinning

@@ -1,6 +1,7 @@
 #include "bridge/EventRouting.h"
 
 #include <algorithm>
+#include <string>
 
 namespace lockvale::bridge {
 namespace {
@@ -25,29 +26,44 @@ EventRouting::DocumentEvents& EventRouting::documentFor(DocumentId document, Vie
   return events;
 }
 
-int EventRouting::listen(DocumentId document, ViewId view, const std::string& webviewLabel,
-                         const std::string& event) {
+Result<int> EventRouting::listen(DocumentId document, ViewId view, const std::string& webviewLabel,
+                                 const std::string& event) {
   DocumentEvents& events = documentFor(document, view);
+  if (events.listenerCount >= kMaxListenersPerDocument) {
+    return Error{"a page may have at most " + std::to_string(kMaxListenersPerDocument) +
+                 " event listeners at once; remove some with unlisten"};
+  }
   events.webviewLabel = webviewLabel;
   const int id = nextId_++;
   events.listeners[event].insert(id);
+  ++events.listenerCount;
   return id;
 }
 
 bool EventRouting::unlisten(DocumentId document, const std::string& event, int id) {
   auto found = documents_.find(document);
-  return found != documents_.end() && eraseId(found->second.listeners, event, id);
+  if (found == documents_.end() || !eraseId(found->second.listeners, event, id)) return false;
+  --found->second.listenerCount;
+  return true;
 }
 
-int EventRouting::registerApp(DocumentId document, ViewId view, const std::string& event) {
+Result<int> EventRouting::registerApp(DocumentId document, ViewId view, const std::string& event) {
+  DocumentEvents& events = documentFor(document, view);
+  if (events.appRegistrationCount >= kMaxAppRegistrationsPerDocument) {
+    return Error{"a page may have at most " + std::to_string(kMaxAppRegistrationsPerDocument) +
+                 " application-event registrations at once; remove some with app/remove_listener"};
+  }
   const int id = nextId_++;
-  documentFor(document, view).appRegistrations[event].insert(id);
+  events.appRegistrations[event].insert(id);
+  ++events.appRegistrationCount;
   return id;
 }
 
 bool EventRouting::removeApp(DocumentId document, const std::string& event, int id) {
   auto found = documents_.find(document);
-  return found != documents_.end() && eraseId(found->second.appRegistrations, event, id);
+  if (found == documents_.end() || !eraseId(found->second.appRegistrations, event, id)) return false;
+  --found->second.appRegistrationCount;
+  return true;
 }
 
 void EventRouting::keepMissed(DocumentEvents& events, const PageEventMessage& message) {

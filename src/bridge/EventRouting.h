@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Result.h"
 #include "bridge/DocumentKeys.h"
 
 namespace lockvale::bridge {
@@ -49,11 +50,20 @@ class EventRouting {
   static constexpr std::size_t kMissedPerDocument = 64;
   static constexpr std::size_t kMissedBytesPerDocument = 1024 * 1024;
 
-  int listen(DocumentId document, ViewId view, const std::string& webviewLabel, const std::string& event);
+  // What one document may hold at once. A page that registers a listener
+  // per item of a long list still fits; one that listens in a loop does not
+  // take the program's memory with it.
+  static constexpr std::size_t kMaxListenersPerDocument = 10000;
+  static constexpr std::size_t kMaxAppRegistrationsPerDocument = 100;
+
+  // The new listener's id, or the refusal once the document has
+  // kMaxListenersPerDocument.
+  Result<int> listen(DocumentId document, ViewId view, const std::string& webviewLabel, const std::string& event);
   bool unlisten(DocumentId document, const std::string& event, int id);
   // Application-event registrations ("exit-requested"): a document that has
-  // one is offered "app:" + event through its listeners.
-  int registerApp(DocumentId document, ViewId view, const std::string& event);
+  // one is offered "app:" + event through its listeners. Refused once the
+  // document has kMaxAppRegistrationsPerDocument.
+  Result<int> registerApp(DocumentId document, ViewId view, const std::string& event);
   bool removeApp(DocumentId document, const std::string& event, int id);
 
   // Deliveries to the shown documents that listen for `event` (with a
@@ -97,6 +107,8 @@ class EventRouting {
     bool shown = true;
     std::map<std::string, std::set<int>> listeners;         // event -> listener ids
     std::map<std::string, std::set<int>> appRegistrations;  // application event -> ids
+    std::size_t listenerCount = 0;
+    std::size_t appRegistrationCount = 0;
     std::vector<KeptEvent> missed;                           // oldest first, one per kind
     std::size_t missedBytes = 0;
   };

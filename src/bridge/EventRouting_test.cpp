@@ -33,10 +33,10 @@ class EventRoutingTest : public ::testing::Test {
 
 TEST_F(EventRoutingTest, AnEventIsOneDeliveryPerListeningDocumentHoweverManyListenersItHas) {
   routing_.shown(1, kView);
-  for (int i = 0; i < 1000; ++i) routing_.listen(1, kView, "main", "tick");
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(routing_.listen(1, kView, "main", "tick").ok());
   routing_.shown(3, kOtherView);
-  routing_.listen(3, kOtherView, "other", "tick");
-  routing_.listen(3, kOtherView, "other", "tock");
+  ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "tick").ok());
+  ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "tock").ok());
 
   const std::vector<EventDelivery> deliveries = emit("tick", json{{"n", 1}});
   ASSERT_EQ(documentsOf(deliveries), (std::vector<DocumentId>{1, 3}));
@@ -51,9 +51,9 @@ TEST_F(EventRoutingTest, AnEventIsOneDeliveryPerListeningDocumentHoweverManyList
 }
 
 TEST_F(EventRoutingTest, AListenerIsRemovedOnlyByItsOwnDocument) {
-  const int first = routing_.listen(1, kView, "main", "tick");
-  const int second = routing_.listen(1, kView, "main", "tick");
-  const int foreign = routing_.listen(3, kOtherView, "other", "tick");
+  const int first = *routing_.listen(1, kView, "main", "tick");
+  const int second = *routing_.listen(1, kView, "main", "tick");
+  const int foreign = *routing_.listen(3, kOtherView, "other", "tick");
   EXPECT_NE(first, second);
   EXPECT_FALSE(routing_.unlisten(3, "tick", first)) << "another document's listener";
   EXPECT_FALSE(routing_.unlisten(1, "tock", first)) << "another event";
@@ -68,12 +68,12 @@ TEST_F(EventRoutingTest, AListenerIsRemovedOnlyByItsOwnDocument) {
 
 TEST_F(EventRoutingTest, AHiddenDocumentGetsNothingAndLearnsTheLatestOfEachKindWhenShown) {
   routing_.shown(1, kView);
-  routing_.listen(1, kView, "main", "window:resized");
-  routing_.listen(1, kView, "main", "menu:activated");
-  routing_.listen(1, kView, "main", "app:session-locked");
-  routing_.listen(1, kView, "main", "app:session-unlocked");
-  routing_.registerApp(1, kView, "session-locked");
-  routing_.registerApp(1, kView, "session-unlocked");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "window:resized").ok());
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "menu:activated").ok());
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "app:session-locked").ok());
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "app:session-unlocked").ok());
+  ASSERT_TRUE(routing_.registerApp(1, kView, "session-locked").ok());
+  ASSERT_TRUE(routing_.registerApp(1, kView, "session-unlocked").ok());
   routing_.hidden(1);  // into the page cache; a subdomain page is shown
 
   EXPECT_TRUE(routing_.emit("window:resized", json{{"width", 1}}, "main", "window:resized").empty());
@@ -103,9 +103,9 @@ TEST_F(EventRoutingTest, AHiddenDocumentGetsNothingAndLearnsTheLatestOfEachKindW
 
 TEST_F(EventRoutingTest, ANewDocumentOfTheViewHidesTheOthersAndADeliveryThatFoundAnotherKeepsItsMessages) {
   routing_.shown(1, kView);
-  routing_.listen(1, kView, "main", "tick");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "tick").ok());
   routing_.shown(3, kOtherView);
-  routing_.listen(3, kOtherView, "other", "tick");
+  ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "tick").ok());
   routing_.shown(2, kView);  // the view went on to another vault document
   EXPECT_FALSE(routing_.isShown(1));
   EXPECT_TRUE(routing_.isShown(3)) << "another view's document";
@@ -128,7 +128,7 @@ TEST_F(EventRoutingTest, ANewDocumentOfTheViewHidesTheOthersAndADeliveryThatFoun
 
 TEST_F(EventRoutingTest, WhatAHiddenDocumentKeepsIsBounded) {
   routing_.shown(1, kView);
-  routing_.listen(1, kView, "main", "menu:activated");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "menu:activated").ok());
   routing_.hidden(1);
   const std::size_t kinds = EventRouting::kMissedPerDocument + 10;
   for (std::size_t i = 0; i < kinds; ++i) {
@@ -143,8 +143,8 @@ TEST_F(EventRoutingTest, WhatAHiddenDocumentKeepsIsBounded) {
 
   // By size too: large payloads push the oldest out; one larger than the
   // whole bound is not kept at all.
-  routing_.listen(1, kView, "main", "big");
-  routing_.listen(1, kView, "main", "huge");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "big").ok());
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "huge").ok());
   routing_.hidden(1);
   const std::string quarter(EventRouting::kMissedBytesPerDocument / 4, 'x');
   routing_.emit("menu:activated", json{{"id", "small"}}, std::nullopt, "menu:activated:small");
@@ -156,10 +156,10 @@ TEST_F(EventRoutingTest, WhatAHiddenDocumentKeepsIsBounded) {
 }
 
 TEST_F(EventRoutingTest, AnApplicationEventGoesToDocumentsThatAreRegisteredAndListen) {
-  routing_.listen(1, kView, "main", "app:exit-requested");  // listens, not registered
-  routing_.registerApp(2, kView, "exit-requested");          // registered, does not listen
-  routing_.listen(3, kOtherView, "other", "app:exit-requested");
-  const int registration = routing_.registerApp(3, kOtherView, "exit-requested");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "app:exit-requested").ok());  // listens, not registered
+  ASSERT_TRUE(routing_.registerApp(2, kView, "exit-requested").ok());          // registered, does not listen
+  ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "app:exit-requested").ok());
+  const int registration = *routing_.registerApp(3, kOtherView, "exit-requested");
   EXPECT_TRUE(routing_.hasAppRegistration("exit-requested"));
 
   std::vector<EventDelivery> deliveries = routing_.offerApp("exit-requested");
@@ -173,9 +173,9 @@ TEST_F(EventRoutingTest, AnApplicationEventGoesToDocumentsThatAreRegisteredAndLi
 }
 
 TEST_F(EventRoutingTest, ForgettingADocumentOrAViewTakesEverythingOfItAndSaysWhetherRegistrationsWent) {
-  routing_.listen(1, kView, "main", "tick");
-  routing_.registerApp(2, kView, "suspending");
-  routing_.listen(3, kOtherView, "other", "tick");
+  ASSERT_TRUE(routing_.listen(1, kView, "main", "tick").ok());
+  ASSERT_TRUE(routing_.registerApp(2, kView, "suspending").ok());
+  ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "tick").ok());
   EXPECT_FALSE(routing_.forgetDocument(1));
   EXPECT_EQ(documentsOf(emit("tick")), (std::vector<DocumentId>{3}));
   EXPECT_FALSE(routing_.forgetDocument(1)) << "already gone";
@@ -183,6 +183,48 @@ TEST_F(EventRoutingTest, ForgettingADocumentOrAViewTakesEverythingOfItAndSaysWhe
   EXPECT_FALSE(routing_.hasAppRegistration("suspending"));
   EXPECT_FALSE(routing_.forgetView(kOtherView));
   EXPECT_FALSE(routing_.hasListener("tick"));
+}
+
+TEST_F(EventRoutingTest, ADocumentHasAtMostItsShareOfListeners) {
+  const std::string refusal =
+      "a page may have at most 10000 event listeners at once; remove some with unlisten";
+  int first = 0;
+  for (std::size_t n = 0; n < EventRouting::kMaxListenersPerDocument; ++n) {
+    Result<int> id = routing_.listen(1, kView, "main", n % 2 ? "tick" : "tock");
+    ASSERT_TRUE(id.ok()) << n;
+    if (n == 0) first = *id;
+  }
+  Result<int> refused = routing_.listen(1, kView, "main", "tick");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, refusal);
+  // Another document listens as before; one removed makes room for one.
+  EXPECT_TRUE(routing_.listen(3, kOtherView, "other", "tick").ok());
+  ASSERT_TRUE(routing_.unlisten(1, "tock", first));
+  EXPECT_TRUE(routing_.listen(1, kView, "main", "tick").ok());
+  EXPECT_FALSE(routing_.listen(1, kView, "main", "tick").ok());
+  // An unlisten that removes nothing makes no room.
+  EXPECT_FALSE(routing_.unlisten(1, "tock", first));
+  EXPECT_FALSE(routing_.listen(1, kView, "main", "tick").ok());
+  // A document that is gone takes its count with it.
+  routing_.forgetDocument(1);
+  EXPECT_TRUE(routing_.listen(1, kView, "main", "tick").ok());
+}
+
+TEST_F(EventRoutingTest, ADocumentHasAtMostItsShareOfApplicationRegistrations) {
+  std::vector<int> ids;
+  for (std::size_t n = 0; n < EventRouting::kMaxAppRegistrationsPerDocument; ++n) {
+    Result<int> id = routing_.registerApp(1, kView, "exit-requested");
+    ASSERT_TRUE(id.ok()) << n;
+    ids.push_back(*id);
+  }
+  Result<int> refused = routing_.registerApp(1, kView, "session-locked");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text,
+            "a page may have at most 100 application-event registrations at once; remove some with "
+            "app/remove_listener");
+  EXPECT_TRUE(routing_.registerApp(3, kOtherView, "exit-requested").ok());
+  ASSERT_TRUE(routing_.removeApp(1, "exit-requested", ids[0]));
+  EXPECT_TRUE(routing_.registerApp(1, kView, "session-locked").ok());
 }
 
 }  // namespace

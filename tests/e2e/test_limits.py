@@ -5,7 +5,8 @@ flooding it, and that the window keeps answering meanwhile.
   typing hands off at most six in ten seconds, six clicks on six links all go.
 - Images: one that declares 16000 x 16000 pixels is refused before it is decoded, and the
   window keeps answering while a page converts the largest image it may have.
-- Resources: a page that makes thousands stops at its bound, with the bound's text.
+- Resources and listeners: a page that makes thousands stops at its bound, with the
+  bound's text.
 - The instance socket: a local process that holds thousands of connections to it open
   leaves the window answering and the program's descriptors bounded.
 """
@@ -346,3 +347,63 @@ class TestResourceFlood:
         assert invoke(driver, "resource/close", {"rid": result["made"][0]}) == {"ok": True, "value": None}
         again = driver.execute_async_script(MAKE_IMAGES, 2)
         assert len(again["made"]) == 1 and again["refusal"] == RESOURCE_BOUND_TEXT, again
+
+
+# -- listeners ------------------------------------------------------------------------------
+
+LISTENERS_PER_PAGE = 10000
+LISTENER_BOUND_TEXT = ("a page may have at most 10000 event listeners at once; remove some "
+                       "with unlisten")
+REGISTRATIONS_PER_PAGE = 100
+REGISTRATION_BOUND_TEXT = ("a page may have at most 100 application-event registrations at once; "
+                           "remove some with app/remove_listener")
+
+# Calls `key` with `args` `count` times, 200 at once; resolves with the ids it got and
+# the distinct refusals.
+FLOOD_CALLS = """
+const [key, args, count, done] = arguments;
+(async () => {
+  const ids = [];
+  const refusals = new Set();
+  for (let start = 0; start < count; start += 200) {
+    const batch = [];
+    for (let n = start; n < Math.min(count, start + 200); n += 1) {
+      batch.push(window.__lockvale.invoke(key, args).then(id => ids.push(id),
+                                                         error => refusals.add(String(error))));
+    }
+    await Promise.all(batch);
+  }
+  return {ids, refusals: [...refusals]};
+})().then(done, error => done({error: String(error)}));
+"""
+
+
+def flood_calls(driver, key, args, count):
+    driver.set_script_timeout(180)
+    return driver.execute_async_script(FLOOD_CALLS, key, args, count)
+
+
+class TestListenerFlood:
+    def test_a_flood_of_listeners_stops_at_the_bound(self, lockvale):
+        driver = lockvale.driver
+        result = flood_calls(driver, "event/listen", {"event": "flood"}, LISTENERS_PER_PAGE + 500)
+        assert len(result["ids"]) == LISTENERS_PER_PAGE, result["refusals"]
+        assert result["refusals"] == [LISTENER_BOUND_TEXT]
+        # One removed makes room for one.
+        freed = invoke(driver, "event/unlisten", {"event": "flood", "eventId": result["ids"][0]})
+        assert freed == {"ok": True, "value": None}
+        again = flood_calls(driver, "event/listen", {"event": "flood"}, 2)
+        assert len(again["ids"]) == 1 and again["refusals"] == [LISTENER_BOUND_TEXT], again
+
+    def test_a_flood_of_registrations_stops_at_the_bound(self, lockvale):
+        result = flood_calls(lockvale.driver, "app/register_listener", {"event": "exit-requested"},
+                             REGISTRATIONS_PER_PAGE + 50)
+        assert len(result["ids"]) == REGISTRATIONS_PER_PAGE, result["refusals"]
+        assert result["refusals"] == [REGISTRATION_BOUND_TEXT]
+
+    def test_event_names_are_short(self, lockvale):
+        driver = lockvale.driver
+        assert invoke(driver, "event/listen", {"event": "n" * 128})["ok"]
+        assert invoke(driver, "event/listen", {"event": "n" * 129}) == {
+            "ok": False, "error": "invalid args `event` for command `listen`: event names may be "
+                                  "at most 128 characters long"}

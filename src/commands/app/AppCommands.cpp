@@ -14,9 +14,10 @@ Result<json> registerListener(shell::Shell& shell, const bridge::CommandCall& ca
   if (!event) return event.error();
   if (!bridge::isValidEventName(*event)) return bridge::invalidArgument("event", call.command, "not a valid event name");
   bridge::EventHub& events = shell.bridge().events();
-  const int id = events.registerAppListener(call.view, call.document, *event);
+  Result<int> id = events.registerAppListener(call.view, call.document, *event);
+  if (!id) return id.error();
   events.appRegistrationsChanged();
-  return json(id);
+  return json(*id);
 }
 
 Result<json> removeListener(shell::Shell& shell, const bridge::CommandCall& call) {

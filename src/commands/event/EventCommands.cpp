@@ -12,6 +12,11 @@ using nlohmann::json;
 Result<std::string> eventName(const bridge::CommandCall& call) {
   Result<std::string> event = bridge::requiredString(call.args, "event", call.command);
   if (!event) return event;
+  if (event->size() > bridge::kMaxEventNameLength) {
+    return bridge::invalidArgument("event", call.command,
+                                   "event names may be at most " + std::to_string(bridge::kMaxEventNameLength) +
+                                       " characters long");
+  }
   if (!bridge::isValidEventName(*event)) {
     return bridge::invalidArgument("event", call.command,
                            "event names may hold only letters, digits, \"-\", \"/\", \":\" and \"_\"");
@@ -41,7 +46,9 @@ bridge::CommandFamily eventCommands(shell::Shell& shell) {
   family.add("listen", [&events](const bridge::CommandCall& call) -> Result<json> {
     Result<std::string> event = eventName(call);
     if (!event) return event.error();
-    return json(events.listen(call.view, call.document, call.webviewLabel, *event));
+    Result<int> id = events.listen(call.view, call.document, call.webviewLabel, *event);
+    if (!id) return id.error();
+    return json(*id);
   });
   family.add("unlisten", [&events](const bridge::CommandCall& call) -> Result<json> {
     Result<std::string> event = eventName(call);
