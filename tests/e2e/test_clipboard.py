@@ -117,6 +117,26 @@ class TestVaultCopies:
             assert all(clipboard.HINT in first for first in looks), watcher.changes
         wait_until_empty(PAST_LIFETIME)
 
+    def test_a_persons_ctrl_c_in_the_vault_and_a_vault_frames_write_are_the_vaults(self, page, world):
+        # Ctrl+C of a selected field, pressed on the keyboard.
+        text = f"pw-ctrl-c-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, "writeText", ""))
+        click(page.session, page.driver.find_element("id", "copy-source"))
+        page.driver.execute_script(
+            "const f = document.getElementById('copy-source'); f.value = arguments[0]; f.select();", text)
+        xdotool("key", "ctrl+c")
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+
+        # navigator.clipboard.writeText in a frame of the vault origin.
+        text = f"pw-vault-frame-{time.monotonic_ns()}"
+        page.open(page_address(world.vault_url, "writeText", "",
+                               frame="/clipboard.html?" + urllib.parse.urlencode(
+                                   {"how": "writeText", "text": text})))
+        page.copy(in_frame=True)
+        wait_for_clipboard_text(text)
+        assert_marked_secret(text)
+
     def test_a_rich_copy_keeps_its_html_for_pasting_here_and_elsewhere(self, page, world):
         text, html = f"rich-{time.monotonic_ns()}", "<b>bold</b> words"
         page.open(page_address(world.vault_url, "rich", text, html=html))
@@ -166,6 +186,13 @@ class TestOtherOrigins:
             page.copy()
         wait_for_clipboard_text(text)
         assert_left_as_the_engine_made_it(text)
+
+    @pytest.mark.parametrize("base", ["vault", SUB])
+    def test_no_page_can_reach_the_watch_scripts_handler(self, page, world, base):
+        page.open(page_address(world.vault_url if base == "vault" else base, "writeText", ""))
+        assert page.driver.execute_script(
+            "const h = window.webkit && window.webkit.messageHandlers;"
+            "return h ? typeof h.lockvaleClipboard : 'no handlers';") in ("undefined", "no handlers")
 
     def test_a_frame_copying_the_vaults_text_right_after_it_is_not_the_vault(self, page, world):
         # The vault copies a selection; a frame of a subdomain copies the very same text
