@@ -160,13 +160,14 @@ TEST_F(RecordingLaunchers, NoLauncherAtAllIsAWarningNamingTheAddress) {
 }
 
 // A page flooding the worker with navigations of its own gets at most five
-// launches; every click still gets its own.
+// launches; every click still gets its own (six of them: as many as the
+// user's hand-offs may be in ten seconds).
 TEST_F(RecordingLaunchers, PageFloodIsCappedWhileClicksAllLaunch) {
   HandOffWorker worker(oneLauncher(), realLauncherProcesses());
   std::vector<std::string> clicks;
   for (int i = 0; i < 50; ++i) {
     (void)worker.handOff("https://flood.test/" + std::to_string(i), false);
-    if (i % 8 == 0) {
+    if (i % 9 == 0) {
       clicks.push_back("https://click.test/" + std::to_string(i));
       EXPECT_EQ(worker.handOff(clicks.back(), true), HandOffAdmission::Queued);
     }
