@@ -28,7 +28,9 @@
     if (!href || typeof href !== "string") {
       return;
     }
-    if (href.startsWith("javascript:")) {
+    // javascript: runs in the page; blob: and data: links are files the page
+    // saves, which the engine takes from the link itself (its download name).
+    if (href.startsWith("javascript:") || href.startsWith("blob:") || href.startsWith("data:")) {
       return;
     }
     try {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "clipboard/ClipboardWatchScript.h"
 #include "clipboard/VaultCopyGuard.h"
 #include "clipboard/VaultCopyPolicy.h"
+#include "downloads/DownloadSaving.h"
+#include "downloads/SaveOutcomeBar.h"
 #include "opener/DesktopHandOff.h"
 #include "opener/OpenerLinkScript.h"
 #include "base/FatalStop.h"
@@ -78,8 +81,32 @@ webview::DragDropReport reportToMainWindow(shell::Shell& shell) {
   };
 }
 
-webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery) {
-  auto policy = std::make_shared<NavigationPolicy>(settings.vaultHost, opener::handOffToDesktop);
+// The folder of a saved file, shown by the desktop's file manager.
+void openFolder(const std::string& folder) {
+  g_autofree char* address = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
+  if (address) (void)opener::handOffToDesktop(address, true);
+}
+
+// Downloads of the view go to the save dialog; the bar tells what became of them.
+struct Saving {
+  explicit Saving(const MainWindowSettings& settings)
+      : outcomes(openFolder), downloads(std::make_shared<downloads::DownloadSaving>(settings.vaultHost, outcomes)) {}
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+
+  downloads::SaveOutcomeBar outcomes;
+  std::shared_ptr<downloads::DownloadSaving> downloads;
+};
+
+webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery,
+                                      const std::shared_ptr<Saving>& saving) {
+  auto policy = std::make_shared<NavigationPolicy>(
+      settings.vaultHost, opener::handOffToDesktop,
+      [downloads = saving->downloads](const url::Url& destination) {
+        const std::optional<bool> save = downloads->judgeSaveNavigation(destination);
+        if (!save) return NavigationPolicy::SaveAnswer::NotASave;
+        return *save ? NavigationPolicy::SaveAnswer::Save : NavigationPolicy::SaveAnswer::Refused;
+      });
   webview::WebViewHandlers handlers;
   handlers.navigation = [policy](const url::Url& destination, bool userGesture) {
     return policy->decide(destination, userGesture);
@@ -129,6 +156,7 @@ void hideOnClose(const shell::WindowHandle& window) {
 
 struct StartedMainView {
   std::shared_ptr<Recovery> recovery;
+  std::shared_ptr<Saving> saving;
   Result<GObjectRef<WebKitWebView>> view;
   // Where the window's size is kept between runs; none: not kept.
   std::optional<std::string> sizeFile;
@@ -143,7 +171,8 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   request.address = address->href();
   request.applicationIdentifier = settings.applicationIdentifier;
   auto recovery = std::make_shared<Recovery>(settings);
-  request.handlers = makeHandlers(settings, recovery);
+  auto saving = std::make_shared<Saving>(settings);
+  request.handlers = makeHandlers(settings, recovery, saving);
   request.handlers.dragDrop = reportToMainWindow(shell);
   const std::string vaultOrigin = address->origin().serialize();
   request.pageScripts = windowPageScripts(vaultOrigin);
@@ -152,8 +181,9 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
   auto started = std::make_shared<StartedMainView>(StartedMainView{
-      recovery, webview::startWebView(request), keptWindowSizeFile(settings.applicationIdentifier)});
+      recovery, saving, webview::startWebView(request), keptWindowSizeFile(settings.applicationIdentifier)});
   if (started->view) {
+    saving->downloads->attach(started->view->get());
     attachVaultReconnect(started->view->get(), settings.vaultHost);
     attachHiddenMemoryRelease(started->view->get(), hiddenReleaseDelay(processEnvironment()));
     guardVaultCopies(shell, started->view->get(), vaultOrigin);
@@ -175,7 +205,7 @@ Result<shell::WindowHandle> createMainWindow(shell::Shell& shell, std::shared_pt
   description.centred = true;
   description.createWebView = [started](GtkContainer* container) -> Result<WebKitWebView*> {
     WebKitWebView* view = started->view->get();
-    webview::placeWebView(started->recovery->notice.install(container), view);
+    webview::placeWebView(started->recovery->notice.install(started->saving->outcomes.install(container)), view);
     return view;
   };
   Result<shell::WindowHandle> window = shell::createWindow(shell, description);

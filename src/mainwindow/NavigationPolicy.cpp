@@ -5,6 +5,7 @@
 
 #include "base/Log.h"
 #include "opener/HandedOffSchemes.h"
+#include "url/VaultDomain.h"
 
 namespace lockvale::mainwindow {
 namespace {
@@ -45,10 +46,7 @@ std::string reasonOf(RefusalOutcome outcome) {
 }  // namespace
 
 bool isVaultDomainHost(std::string_view host, std::string_view vaultHost) {
-  if (host == vaultHost) return true;
-  if (host.size() <= vaultHost.size()) return false;
-  const std::string_view tail = host.substr(host.size() - vaultHost.size() - 1);
-  return tail.front() == '.' && tail.substr(1) == vaultHost;
+  return url::isVaultDomainHost(host, vaultHost);
 }
 
 bool isDesktopHandOffScheme(std::string_view scheme) {
@@ -77,8 +75,8 @@ std::string describeRefusal(const url::Url& destination, RefusalOutcome outcome)
   return "navigation to " + address + " refused: outside the vault domain; " + reasonOf(outcome);
 }
 
-NavigationPolicy::NavigationPolicy(std::string vaultHost, HandOff handOff)
-    : vaultHost_(std::move(vaultHost)), handOff_(std::move(handOff)) {}
+NavigationPolicy::NavigationPolicy(std::string vaultHost, HandOff handOff, SaveCheck startsSave)
+    : vaultHost_(std::move(vaultHost)), handOff_(std::move(handOff)), startsSave_(std::move(startsSave)) {}
 
 RefusalOutcome NavigationPolicy::handOff(const url::Url& destination, bool engineFlaggedGesture) {
   if (!isDesktopHandOffScheme(destination.scheme()) || !handOff_) return RefusalOutcome::NotForTheDesktop;
@@ -90,6 +88,13 @@ RefusalOutcome NavigationPolicy::handOff(const url::Url& destination, bool engin
 bool NavigationPolicy::decide(const url::Url& destination, bool engineFlaggedGesture) {
   // hostname() is empty for a URL without a host, which the rule refuses.
   if (isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
+  // A save goes on as a download, which the save dialog takes; the window
+  // never shows such an address.
+  switch (startsSave_ ? startsSave_(destination) : SaveAnswer::NotASave) {
+    case SaveAnswer::Save: return true;
+    case SaveAnswer::Refused: return false;
+    case SaveAnswer::NotASave: break;
+  }
   base::logDebug(describeRefusal(destination, handOff(destination, engineFlaggedGesture)));
   return false;
 }

@@ -47,7 +47,16 @@ class NavigationPolicy {
   // `userGesture`: counted as the user's own (see UserGestureBudget).
   using HandOff = std::function<opener::HandOffAdmission(std::string address, bool userGesture)>;
 
-  NavigationPolicy(std::string vaultHost, HandOff handOff);
+  // Whether a destination off the vault domain starts a save rather than
+  // showing a page (a blob: or data: address with which a page saves).
+  enum class SaveAnswer {
+    NotASave,  // the gate decides as for any address
+    Save,      // proceeds: the engine makes a download of it
+    Refused,   // refused, and the save path has logged why
+  };
+  using SaveCheck = std::function<SaveAnswer(const url::Url& destination)>;
+
+  NavigationPolicy(std::string vaultHost, HandOff handOff, SaveCheck startsSave = {});
 
   // A press of a mouse button, a key or a touch reached the view.
   void userInputArrived() { gestures_.inputArrived(); }
@@ -62,6 +71,7 @@ class NavigationPolicy {
 
   std::string vaultHost_;
   HandOff handOff_;
+  SaveCheck startsSave_;
   opener::UserGestureBudget gestures_;
 };
 

@@ -75,6 +75,9 @@ class VaultRequestHandler(http.server.SimpleHTTPRequestHandler):
         # Together they keep a navigation between its redirect and its commit.
         if "lv-delay" in query:
             time.sleep(min(int(query["lv-delay"][0]), 10000) / 1000)
+        if urllib.parse.urlsplit(self.path).path == "/lv-attachment":
+            self._answer_attachment(query)
+            return
         if urllib.parse.urlsplit(self.path).path == "/lv-redirect" and "to" in query:
             self.send_response(302)
             self.send_header("Location", query["to"][0])
@@ -82,6 +85,26 @@ class VaultRequestHandler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         super().do_GET()
+
+    def _answer_attachment(self, query):
+        """/lv-attachment?content=TEXT answers TEXT as a file to save: named `name` by
+        Content-Disposition: attachment (without `name`: of the type `type`, with no
+        disposition). `cut=N` promises the whole length but sends only N bytes, then
+        closes the connection: an answer cut short."""
+        body = query.get("content", [""])[0].encode("utf-8")
+        self.send_response(200)
+        self.send_header("Content-Type", query.get("type", ["application/octet-stream"])[0])
+        self.send_header("Content-Length", str(len(body)))
+        if "name" in query:
+            self.send_header("Content-Disposition", 'attachment; filename="%s"' % query["name"][0])
+        self.end_headers()
+        if "cut" in query:
+            self.wfile.write(body[:int(query["cut"][0])])
+            self.wfile.flush()
+            time.sleep(1)  # the save dialog is answered while the rest is awaited
+            self.close_connection = True
+            return
+        self.wfile.write(body)
 
     def do_HEAD(self):
         self._record()

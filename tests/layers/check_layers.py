@@ -14,7 +14,7 @@ import sys
 LAYERS = [
     ["app"],
     ["mainwindow", "traymenu", "session", "instance"],
-    ["opener", "webview", "commands", "clipboard"],
+    ["opener", "webview", "commands", "clipboard", "downloads"],
     ["shell"],
     ["bridge"],
     ["permissions"],

@@ -1,0 +1,304 @@
+"""Saving the files a vault page hands out (exports and attachments), as a person does it:
+the save dialog is answered with real X input (xdotool), and the files are read from the
+disk afterwards.
+
+One program serves the module: each test starts from the vault's saves page
+(sample-vault/vault/saves.html, with saves.js) and leaves no dialog open."""
+
+import os
+import stat
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import xwin
+from harness.driver import LockvaleSession, program_environment
+from harness.homes import private_home
+from harness.launchers import StubLaunchers
+from harness.real_input import click, xdotool
+from harness.tray_host import TrayHost
+from harness.waiting import wait_until
+
+SAVES_PAGE = "https://vault.lockvale.test/saves.html"
+SUB_SAVES_PAGE = "https://app.vault.lockvale.test/saves.html"
+SAVE_DIALOG_TITLE = "Save File"
+LOG_DOMAIN = "lockvale-desktop"
+
+
+class Saver:
+    """The program on a home of its own whose desktop download folder is ~/Downloads."""
+
+    def __init__(self, base, binary):
+        self.launchers = StubLaunchers(base / "launchers")
+        overrides = private_home(base)
+        self.home = Path(overrides["HOME"])
+        self.downloads = self.home / "Downloads"
+        self.downloads.mkdir(mode=0o700)
+        config = Path(overrides["XDG_CONFIG_HOME"])
+        (config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        self.recent_files = Path(overrides["XDG_DATA_HOME"]) / "recently-used.xbel"
+        overrides.update(PATH=self.launchers.path_with_stubs(), G_MESSAGES_DEBUG=LOG_DOMAIN)
+        self.log = base / "webdriver.log"
+        self.session = LockvaleSession(binary, program_environment(overrides), str(self.log))
+
+    @property
+    def driver(self):
+        return self.session.driver
+
+    def open_saves_page(self, address=SAVES_PAGE):
+        self.driver.execute_script("location.href = arguments[0]", address)
+        self.session.wait_for_page(address)
+        wait_until(lambda: self.driver.execute_script("return typeof lvSave === 'function'"), 10,
+                   what="the saves page's script")
+        return self.driver.execute_script("return window.lvLoadId")
+
+    def start(self, kind, name, content):
+        self.driver.execute_script("lvSave(arguments[0], arguments[1], arguments[2])", kind, name, content)
+
+    def files(self, folder=None):
+        """Every entry of the folder (the download folder by default), hidden ones too."""
+        return sorted(p.name for p in (folder or self.downloads).iterdir())
+
+    def refusals(self):
+        return [line for line in self.log.read_text(errors="replace").splitlines()
+                if "download of" in line and "refused" in line]
+
+
+@pytest.fixture(scope="module")
+def saver(tmp_path_factory, binary, world):
+    with TrayHost():
+        saver = Saver(tmp_path_factory.mktemp("saving"), binary)
+        try:
+            saver.session.wait_for_page(world.vault_start_page)
+            yield saver
+        finally:
+            saver.session.close()
+
+
+@pytest.fixture
+def page(saver):
+    """The saves page, freshly loaded, with an empty download folder; checks afterwards
+    that no save dialog was left open."""
+    for entry in saver.downloads.iterdir():
+        entry.unlink()
+    saver.open_saves_page()
+    yield saver
+    with xwin.XScreen() as screen:
+        left = [w for w in screen.titled_windows_of(saver.session.pid)
+                if w.title() == SAVE_DIALOG_TITLE and w.is_viewable()]
+    for window in left:
+        xdotool("windowfocus", "--sync", window.id)
+        xdotool("key", "Escape")
+    assert not left, "a save dialog was left open"
+
+
+# --- The dialog, answered as a person would --------------------------------------------
+
+def program_windows(saver):
+    """The program's shown top-level windows (no menus or pop-ups: those take no close
+    request)."""
+    with xwin.XScreen() as screen:
+        return {w.id: w for w in screen.windows_of(saver.session.pid)
+                if w.is_viewable() and "WM_DELETE_WINDOW" in w.protocols()}
+
+
+def wait_for_dialog(saver, timeout=20):
+    with xwin.XScreen() as screen:
+        return screen.wait_for_window(saver.session.pid, title=SAVE_DIALOG_TITLE, timeout=timeout)
+
+
+def wait_for_new_window(saver, known, timeout=10):
+    """A window of the program that was not among `known` (the overwrite question)."""
+    def probe():
+        fresh = [w for wid, w in program_windows(saver).items() if wid not in known]
+        return fresh[0] if fresh else None
+    return wait_until(probe, timeout, what="a new window of the program")
+
+
+def dialog_gone(saver, dialog):
+    return dialog.id not in program_windows(saver)
+
+
+def keys(window, *pressed):
+    xdotool("windowfocus", "--sync", window.id)
+    xdotool("key", "--delay", "60", *pressed)
+
+
+def answer_with_path(saver, dialog, path):
+    """Types a whole path into the dialog's name field and presses Return."""
+    keys(dialog, "ctrl+a")
+    xdotool("type", "--delay", "15", str(path))
+    keys(dialog, "Return")
+
+
+def mode_of(path):
+    return stat.S_IMODE(os.stat(path).st_mode)
+
+
+def wait_for_file(path, content, timeout=20):
+    try:
+        wait_until(lambda: path.exists() and path.read_bytes() == content, timeout,
+                   what=f"{path} with the page's content")
+    except Exception:
+        print("folder holds", sorted(p.name for p in path.parent.iterdir()))
+        raise
+
+
+# --- Saves that work ------------------------------------------------------------------
+
+@pytest.mark.parametrize("kind", ["blob-link", "data-link", "https-link", "attachment"])
+def test_a_vault_save_opens_the_dialog_and_writes_the_chosen_file_owner_only(page, kind):
+    content = f"every password, through {kind}\n"
+    page.start(kind, f"vault-export-{kind}.json", content)
+    dialog = wait_for_dialog(page)
+    # Return as it stands: the proposed name in the proposed folder.
+    keys(dialog, "Return")
+    saved = page.downloads / f"vault-export-{kind}.json"
+    wait_for_file(saved, content.encode())
+    assert mode_of(saved) == 0o600
+    wait_until(lambda: page.files() == [saved.name], 10, what="no file but the saved one")
+
+
+@pytest.mark.parametrize("kind", ["blob-location", "blob-open"])
+def test_a_blob_address_the_page_goes_to_is_saved_where_the_person_says(page, tmp_path, kind):
+    content = f"decrypted attachment, through {kind}"
+    load = page.driver.execute_script("return window.lvLoadId")
+    page.start(kind, "unused", content)
+    dialog = wait_for_dialog(page)
+    chosen = page.home / f"chosen-{kind}.bin"
+    answer_with_path(page, dialog, chosen)
+    wait_for_file(chosen, content.encode())
+    assert mode_of(chosen) == 0o600
+    assert page.driver.execute_script("return window.lvLoadId") == load, "the page stayed"
+
+
+def test_a_clicked_download_link_is_saved(page):
+    click(page.session, page.driver.find_element("id", "data-link"))
+    dialog = wait_for_dialog(page)
+    keys(dialog, "Return")
+    saved = page.downloads / "clicked-export.json"
+    wait_for_file(saved, b'{"items":[]}')
+    assert mode_of(saved) == 0o600
+
+
+@pytest.mark.parametrize("suggested, tail", [
+    ("../../.bash\x1b[2Jrc", "rc"), ("/etc/.profile", "profile"), ("..\\..\\.ssh\\config", "config")])
+def test_the_proposed_name_has_no_folder_no_leading_dot_and_no_control_character(page, suggested, tail):
+    home_before = page.files(page.home)
+    page.start("blob-link", suggested, "not a shell profile")
+    dialog = wait_for_dialog(page)
+    keys(dialog, "Return")
+    wait_until(lambda: len(page.files()) == 1 and (page.downloads / page.files()[0]).is_file(), 20,
+               what="one saved file")
+    name = page.files()[0]
+    saved = page.downloads / name
+    wait_for_file(saved, b"not a shell profile")
+    assert not name.startswith(".") and "/" not in name and "\\" not in name
+    assert not any(ord(c) < 0x20 or 0x7F <= ord(c) <= 0x9F for c in name), repr(name)
+    assert name.rstrip("_").endswith(tail), name
+    assert page.files(page.home) == home_before
+
+
+def test_cancel_writes_nothing(page):
+    page.start("blob-link", "cancelled.json", "secret")
+    dialog = wait_for_dialog(page)
+    keys(dialog, "Escape")
+    wait_until(lambda: dialog_gone(page, dialog), 10, what="the dialog to close")
+    # The next save's dialog comes only after the cancelled one has been dealt with.
+    page.start("blob-link", "after-cancel.json", "later")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "after-cancel.json", b"later")
+    assert page.files() == ["after-cancel.json"]
+
+
+def test_saving_over_a_file_asks_and_declining_leaves_it_byte_for_byte(page):
+    existing = page.downloads / "vault-export.json"
+    own = b"the person's own text\x00\xff\n"
+    existing.write_bytes(own)
+    existing.chmod(0o640)
+    page.start("blob-link", "vault-export.json", "the vault's export")
+    dialog = wait_for_dialog(page)
+    known = program_windows(page)
+    keys(dialog, "Return")
+    question = wait_for_new_window(page, known)
+    keys(question, "Escape")  # do not replace
+    wait_until(lambda: dialog_gone(page, question), 10, what="the question to close")
+    keys(dialog, "Escape")
+    wait_until(lambda: dialog_gone(page, dialog), 10, what="the dialog to close")
+    time.sleep(0.5)  # what a wrong program would write, it writes at once
+    assert existing.read_bytes() == own
+    assert mode_of(existing) == 0o640
+    assert page.files() == ["vault-export.json"]
+
+    # Confirmed, the file is replaced, and owner-only from then on.
+    page.start("blob-link", "vault-export.json", "the vault's export")
+    dialog = wait_for_dialog(page)
+    known = program_windows(page)
+    keys(dialog, "Return")
+    question = wait_for_new_window(page, known)
+    keys(question, "Return")
+    wait_for_file(existing, b"the vault's export")
+    assert mode_of(existing) == 0o600
+    assert page.files() == ["vault-export.json"]
+
+
+def test_a_download_cut_short_leaves_the_file_of_that_name_intact(page):
+    existing = page.downloads / "cut.txt"
+    existing.write_bytes(b"kept")
+    page.start("cut-attachment", "cut.txt", "a long answer that never arrives whole")
+    dialog = wait_for_dialog(page)
+    known = program_windows(page)
+    keys(dialog, "Return")
+    question = wait_for_new_window(page, known)
+    keys(question, "Return")  # replace it, once the new one is complete
+    wait_until(lambda: dialog_gone(page, dialog), 10, what="the dialog to close")
+    time.sleep(2.5)  # the server cuts the answer after 1 s
+    assert existing.read_bytes() == b"kept"
+    assert page.files() == ["cut.txt"], "no partial file and no staging directory left"
+
+
+def test_a_fetch_in_flight_survives_a_saved_attachment(page):
+    load = page.driver.execute_script("return window.lvLoadId")
+    page.driver.execute_script("lvStartSlowFetch(3000)")
+    time.sleep(0.3)
+    page.start("https-link", "attachment.txt", "attached")
+    dialog = wait_for_dialog(page)
+    keys(dialog, "Return")
+    wait_for_file(page.downloads / "attachment.txt", b"attached")
+    wait_until(lambda: page.driver.execute_script("return window.lvSlowFetch") != "pending", 10,
+               what="the fetch to end")
+    assert page.driver.execute_script("return window.lvSlowFetch") == "done"
+    assert page.driver.execute_script("return window.lvBeforeUnload") == 0
+    assert page.driver.execute_script("return window.lvLoadId") == load
+
+
+# --- Saves that are refused -------------------------------------------------------------
+
+SCRIPTED_KINDS = ["blob-link", "data-link", "https-link", "attachment", "blob-location"]
+
+
+def test_a_subdomain_page_and_a_subdomain_frame_write_nothing(page):
+    before = len(page.refusals())
+    home_before = page.files(page.home)
+    page.open_saves_page(SUB_SAVES_PAGE)
+    for kind in SCRIPTED_KINDS:
+        page.start(kind, f"sub-{kind}.txt", "chosen by the subdomain")
+        time.sleep(0.2)
+        page.driver.execute_script("location.href = arguments[0]", SUB_SAVES_PAGE)
+        page.session.wait_for_page(SUB_SAVES_PAGE)
+    wait_until(lambda: len(page.refusals()) - before == len(SCRIPTED_KINDS), 20,
+               what="a debug line for each refused download")
+    # A vault page with a subdomain frame that saves as soon as it loads.
+    for count, kind in enumerate(["data-link", "https-link"], start=len(SCRIPTED_KINDS) + 1):
+        page.open_saves_page(f"{SAVES_PAGE}?frame={SUB_SAVES_PAGE}%3Fauto%3D{kind}")
+        wait_until(lambda: len(page.refusals()) - before == count, 20,
+                   what=f"a debug line for the frame's {kind}")
+    # A vault save afterwards is the marker: its dialog is the first one to appear.
+    page.open_saves_page()
+    page.start("blob-link", "marker.txt", "marker")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "marker.txt", b"marker")
+    assert page.files() == ["marker.txt"]
+    assert page.files(page.home) == home_before
+    assert len(page.refusals()) - before == len(SCRIPTED_KINDS) + 2
