@@ -11,6 +11,7 @@ import time
 from pathlib import Path
 
 import pytest
+from Xlib.error import XError
 
 from harness import xwin
 from harness.driver import LockvaleSession, program_environment
@@ -84,23 +85,40 @@ def page(saver):
         entry.unlink()
     saver.open_saves_page()
     yield saver
-    with xwin.XScreen() as screen:
-        left = [w for w in screen.titled_windows_of(saver.session.pid)
-                if w.title() == SAVE_DIALOG_TITLE and w.is_viewable()]
-    for window in left:
-        xdotool("windowfocus", "--sync", window.id)
-        xdotool("key", "Escape")
-    assert not left, "a save dialog was left open"
+
+    def open_dialogs():
+        return [w for w in program_windows(saver).values() if w.title == SAVE_DIALOG_TITLE]
+    try:
+        wait_until(lambda: not open_dialogs(), 5, what="every save dialog to close")
+    except Exception:
+        for window in open_dialogs():
+            keys(window, "Escape")
+        raise
 
 
 # --- The dialog, answered as a person would --------------------------------------------
 
+def _still(probe):
+    """The probe's answer about a window, or False when the window has just gone."""
+    try:
+        return probe()
+    except XError:
+        return False
+
+
+class ShownWindow:
+    def __init__(self, window):
+        self.id = window.id
+        self.title = window.title()
+
+
 def program_windows(saver):
     """The program's shown top-level windows (no menus or pop-ups: those take no close
-    request)."""
+    request), by id."""
     with xwin.XScreen() as screen:
-        return {w.id: w for w in screen.windows_of(saver.session.pid)
-                if w.is_viewable() and "WM_DELETE_WINDOW" in w.protocols()}
+        shown = [w for w in screen.windows_of(saver.session.pid)
+                 if _still(lambda: w.is_viewable() and "WM_DELETE_WINDOW" in w.protocols())]
+        return {window.id: window for window in (_still(lambda: ShownWindow(w)) for w in shown) if window}
 
 
 def wait_for_dialog(saver, timeout=20):
@@ -110,9 +128,15 @@ def wait_for_dialog(saver, timeout=20):
 
 def wait_for_new_window(saver, known, timeout=10):
     """A window of the program that was not among `known` (the overwrite question)."""
+    seen = set()
+
     def probe():
+        # Seen on two looks in a row: GTK maps and drops windows of its own on the way.
         fresh = [w for wid, w in program_windows(saver).items() if wid not in known]
-        return fresh[0] if fresh else None
+        stable = [w for w in fresh if w.id in seen]
+        seen.update(w.id for w in fresh)
+        time.sleep(0.1)
+        return stable[0] if stable else None
     return wait_until(probe, timeout, what="a new window of the program")
 
 
