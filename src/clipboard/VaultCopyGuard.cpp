@@ -4,6 +4,8 @@
 
 #include "clipboard/VaultCopyGuard.h"
 
+#include <gdk/gdkx.h>
+
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -313,8 +315,18 @@ gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScr
 
 VaultCopyGuard::VaultCopyGuard(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
+// On Wayland a client may set or clear the clipboard only with the serial of
+// an input event newer than the one that set it; the engine's offer has used
+// the copy's own, so an offer in its place would be refused (seen on weston,
+// whose own clipboard then keeps the engine's text), and so would a clear.
+// There the clipboard is left as the engine makes it.
 std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& settings) {
-  GtkClipboard* clipboard = gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) {
+    base::logDebug("the vault's copies stay on the clipboard as the engine makes them on this display");
+    return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(nullptr));
+  }
+  GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
   auto state = std::unique_ptr<State>(
       new State{VaultCopyPolicy(settings.vaultOrigin), settings.lifetime, clipboard, GObjectRef<GObject>(), 0, 0});
   state->ownerChangeHandler = g_signal_connect(clipboard, "owner-change", G_CALLBACK(onOwnerChange), state.get());
@@ -322,12 +334,14 @@ std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& s
 }
 
 VaultCopyGuard::~VaultCopyGuard() {
+  if (!state_) return;
   g_signal_handler_disconnect(state_->clipboard, state_->ownerChangeHandler);
   state_->stopTimer();
   if (state_->holdsOwnOffer()) gtk_clipboard_clear(state_->clipboard);
 }
 
 void VaultCopyGuard::watchView(WebKitWebView* view) {
+  if (!state_) return;
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   const std::string signal = std::string("script-message-with-reply-received::") + kClipboardWatchHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onSelectionCopied), state_.get());
@@ -336,6 +350,7 @@ void VaultCopyGuard::watchView(WebKitWebView* view) {
 }
 
 void VaultCopyGuard::clearAtExit() {
+  if (!state_) return;
   State& state = *state_;
   state.stopTimer();
   const bool vaultsCopy = state.holdsOwnOffer() ||

@@ -13,8 +13,9 @@
 // The offer is judged whenever the clipboard changes hands, and when the
 // watch script reports a copy of a selection, whichever comes first. Only an
 // offer of this process whose every part is read within the call is taken
-// over, so what the program offers is exactly what the engine wrote. Main
-// thread only; GTK glue over VaultCopyPolicy.
+// over, so what the program offers is exactly what the engine wrote. On an
+// X11 display only: on Wayland the clipboard stays as the engine makes it
+// (see start). Main thread only; GTK glue over VaultCopyPolicy.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -34,7 +35,8 @@ struct VaultCopySettings {
 
 class VaultCopyGuard {
  public:
-  // Starts watching the display's clipboard. After GTK is initialised.
+  // Starts watching the display's clipboard; on a display that is not X11
+  // the guard does nothing. After GTK is initialised.
   static std::shared_ptr<VaultCopyGuard> start(const VaultCopySettings& settings);
   ~VaultCopyGuard();
   VaultCopyGuard(const VaultCopyGuard&) = delete;

@@ -7,6 +7,11 @@ page write the clipboard only within a person's click); vault/clipboard-copy.js 
 each address makes the page copy. The program's clearing delay is shortened for this
 file with its test-only switch, which can only ever shorten it."""
 
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
 import time
 import urllib.parse
 
@@ -15,6 +20,8 @@ import pytest
 from harness import clipboard
 from harness.homes import start_on_vault
 from harness.processes import is_running
+from harness.driver import program_environment
+from harness.homes import private_home
 from harness.real_input import click, click_at, xdotool
 from harness.waiting import wait_until
 
@@ -230,3 +237,76 @@ class TestQuit:
         # The program cleared the clipboard itself; it did not merely vanish with it, which
         # leaves a clipboard manager free to keep what it had read.
         assert changes == [("set", None, None)], changes
+
+
+# -- on Wayland ------------------------------------------------------------------------------
+
+class WestonWithSeat:
+    """weston on its X11 back end, in a window on the sandbox's screen: unlike its headless
+    back end it has a seat (keyboard and pointer), without which there is no clipboard at
+    all (and the engine's copy crashes in GDK)."""
+
+    SOCKET = "wl-clip"
+
+    def __init__(self, log_path):
+        self.runtime_dir = tempfile.mkdtemp(prefix="wl-")
+        os.chmod(self.runtime_dir, 0o700)
+        self._log = open(log_path, "ab")
+        self.process = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1600",
+             "--height=1000", f"--socket={self.SOCKET}", "--no-config", "--idle-time=0"],
+            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime_dir}, stdin=subprocess.DEVNULL,
+            stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
+        wait_until(lambda: os.path.exists(os.path.join(self.runtime_dir, self.SOCKET)), 20,
+                   what="weston's socket")
+
+    def client_env(self):
+        return {"WAYLAND_DISPLAY": self.SOCKET, "GDK_BACKEND": "wayland",
+                "XDG_RUNTIME_DIR": self.runtime_dir}
+
+    def paste(self, *args):
+        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        env.update(self.client_env())
+        return subprocess.run(["wl-paste", *args], env=env, capture_output=True, timeout=10)
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGTERM)
+            self.process.wait(timeout=10)
+        self._log.close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+@pytest.fixture
+def weston_with_seat(tmp_path):
+    compositor = WestonWithSeat(tmp_path / "weston.log")
+    yield compositor
+    compositor.stop()
+
+
+class TestWayland:
+    def test_the_vaults_copy_pastes_as_the_engine_made_it(self, weston_with_seat, start_session,
+                                                          tmp_path, world):
+        # A Wayland client may replace or clear the clipboard only with a newer input
+        # event's serial than the copy's, so the program leaves the engine's offer alone
+        # there; replacing it anyway would leave the person with nothing to paste.
+        env = program_environment({**private_home(tmp_path), **weston_with_seat.client_env(),
+                                   **LIFETIME})
+        env.pop("DISPLAY", None)
+        session = start_session(env=env)
+        text = f"pw-wayland-{time.monotonic_ns()}"
+        address = page_address(world.vault_url, "writeText", text)
+        session.driver.get(address)
+        session.wait_for_page(address)
+        # The engine counts WebDriver's click as the person's gesture; no X input reaches
+        # a Wayland client here.
+        session.driver.find_element("id", "copy").click()
+        wait_until(lambda: session.driver.execute_script("return window.lvCopyResults")
+                   == ["copied"], 10, what="the page to copy")
+        wait_until(lambda: weston_with_seat.paste("--no-newline").stdout == text.encode(), 10,
+                   what="wl-paste to paste the vault's text")
+        time.sleep(PAST_LIFETIME)
+        assert weston_with_seat.paste("--no-newline").stdout == text.encode()
+        offered = weston_with_seat.paste("--list-types").stdout.decode().split()
+        assert "text/plain;charset=utf-8" in offered and "UTF8_STRING" in offered, offered
+
