@@ -31,8 +31,9 @@ test_packages=(
   xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout python3-pytest-xdist
   python3-dbus python3-xlib gir1.2-glib-2.0 dbus-x11 x11-utils imagemagick
   openbox weston procps
-  # the clipboard as other programs see it: what it offers, and another client's copy
-  xclip
+  # the clipboard as other programs see it: what it offers, and another client's copy,
+  # on X11 and on Wayland
+  xclip wl-clipboard
   # packaging checks
   desktop-file-utils appstream lintian rpm dpkg-dev file
 )
