@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "base/Log.h"
-#include "session/ScreenLock.h"
-#include "session/SleepGuard.h"
+#include "session/SessionState.h"
 #include "base/GObjectRef.h"
 
 namespace lockvale::session {

@@ -1,10 +1,9 @@
+#include "session/SessionState.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "session/ScreenLock.h"
-#include "session/SleepGuard.h"
 
 namespace lockvale::session {
 namespace {

@@ -1,6 +1,12 @@
-#include "session/SleepGuard.h"
+#include "session/SessionState.h"
 
 namespace lockvale::session {
+
+std::optional<LockChange> ScreenLock::report(bool locked) {
+  if (locked == locked_) return std::nullopt;
+  locked_ = locked;
+  return locked ? LockChange::Locked : LockChange::Unlocked;
+}
 
 void SleepGuard::release(std::vector<SleepStep>& steps) {
   if (!holding_) return;
