@@ -13,7 +13,6 @@
 
 #include "permissions/Admission.h"
 #include "permissions/ClassifyOrigin.h"
-#include "permissions/CommandKey.h"
 #include "permissions/OriginHeader.h"
 #include "permissions/PagePermissionSet.h"
 #include "bridge/Envelope.h"

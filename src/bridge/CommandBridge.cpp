@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "permissions/Admission.h"
-#include "permissions/CommandKey.h"
 #include "base/EventLoop.h"
 #include "base/GObjectRef.h"
 #include "base/MainThread.h"

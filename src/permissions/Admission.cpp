@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "permissions/CommandKey.h"
 
 namespace lockvale::permissions {
 namespace {
@@ -22,6 +21,12 @@ bool labelsMatch(const CommandGrant& grant, std::string_view windowLabel, std::s
 }
 
 }  // namespace
+
+CommandKey splitCommandKey(std::string_view key) {
+  const std::size_t marker = key.find('/');
+  if (marker == std::string_view::npos || marker == 0) return CommandKey{{}, std::string(key)};
+  return CommandKey{std::string(key.substr(0, marker)), std::string(key.substr(marker + 1))};
+}
 
 std::string commandNotAllowedText(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
 std::string commandNotFoundText(std::string_view key) { return "Command " + std::string(key) + " not found"; }

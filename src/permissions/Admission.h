@@ -1,6 +1,6 @@
 #pragma once
-// Whether one command request may run: the table lookup and the
-// enforcement step that turns it into a reply.
+// Whether one command request may run: what its key names, the table lookup
+// and the enforcement step that turns it into a reply.
 
 #include <optional>
 #include <string>
@@ -12,6 +12,20 @@
 #include "permissions/RequestOrigin.h"
 
 namespace lockvale::permissions {
+
+// A command request names its command by a key: "<family>/<command>" for a
+// command of a command family, a bare name for an application command.
+struct CommandKey {
+  std::string family;   // empty for an application command
+  std::string command;  // the whole key for an application command
+
+  bool isFamilyCommand() const { return !family.empty(); }
+};
+
+// Splits at the first "/". A key without "/", or whose family part would be
+// empty (it starts with "/"), is an application command named by the whole
+// key: an empty family names nothing the table or a dispatcher knows.
+CommandKey splitCommandKey(std::string_view key);
 
 // The shell's own command that fetches queued channel data; the table never
 // applies to it.

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "permissions/CommandKey.h"
 #include "permissions/TestOrigins_test.h"
 
 namespace lockvale::permissions {

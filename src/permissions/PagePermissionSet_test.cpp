@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "permissions/CommandKey.h"
+#include "permissions/Admission.h"
 
 namespace lockvale::permissions {
 namespace {
