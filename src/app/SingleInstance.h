@@ -10,7 +10,7 @@
 
 #include "instance/InstanceLock.h"
 #include "instance/InstanceAddress.h"
-#include "instance/ShowRequestListener.h"
+#include "instance/ShowRequest.h"
 #include "shell/Shell.h"
 
 namespace lockvale {

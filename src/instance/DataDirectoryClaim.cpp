@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "instance/ShowRequestSender.h"
+#include "instance/ShowRequest.h"
 
 namespace lockvale::instance {
 namespace {

@@ -26,9 +26,7 @@
 #include "instance/AcceptGate.h"
 #include "instance/DataDirectoryClaim.h"
 #include "instance/InstanceRequest.h"
-#include "instance/ShowRequestListener.h"
-#include "instance/ShowRequestSender.h"
-#include "instance/UnixSocketAddress.h"
+#include "instance/ShowRequest.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
