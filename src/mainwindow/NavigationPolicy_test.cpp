@@ -4,8 +4,10 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
+
+#include "webview/NavigationDecision.h"
 
 namespace lockvale::mainwindow {
 namespace {
@@ -278,6 +280,52 @@ TEST(DesktopHandOffScheme, ExactSchemeNames) {
     EXPECT_FALSE(isDesktopHandOffScheme(scheme)) << scheme;
   }
 }
+
+// A request for a new window (a link with target _blank, window.open) goes
+// through the gate as the engine hands it over: the one place that decides.
+// An address outside the vault domain is handed off exactly once, a vault
+// address is not, and no request opens a second window.
+struct NewWindowCase {
+  const char* name;
+  const char* uri;
+  std::vector<std::string> handedOff;
+};
+
+void PrintTo(const NewWindowCase& c, std::ostream* out) { *out << c.name; }
+
+class NewWindowGate : public ::testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(NewWindowGate, HandsOffWhatLeavesTheVaultDomainAndOpensNothing) {
+  const NewWindowCase& c = GetParam();
+  std::vector<std::string> handedOff;
+  NavigationPolicy policy(kVaultHost, [&](std::string address, bool) {
+    handedOff.push_back(std::move(address));
+    return opener::HandOffAdmission::Queued;
+  });
+  const webview::NavigationHandler gate = [&policy](const url::Url& destination, bool gesture) {
+    return policy.decide(destination, gesture);
+  };
+  policy.userInputArrived();
+  EXPECT_EQ(webview::judgeNavigation(c.uri, webview::NavigationRequest::NewWindow, true, gate),
+            webview::NavigationVerdict::Ignore);
+  EXPECT_EQ(handedOff, c.handedOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NewWindowGate,
+    ::testing::Values(
+        NewWindowCase{"ExternalAddress", "https://elsewhere.test/popup?a=1", {"https://elsewhere.test/popup?a=1"}},
+        NewWindowCase{"ExternalAddressNormalised", "HTTPS://Elsewhere.TEST:443/a/../b", {"https://elsewhere.test/b"}},
+        NewWindowCase{"MailAddress", "mailto:someone@example.test", {"mailto:someone@example.test"}},
+        NewWindowCase{"VaultAddress", "https://vault.lockvale.test/second.html", {}},
+        NewWindowCase{"VaultSubdomain", "https://deep.app.vault.lockvale.test/x", {}},
+        NewWindowCase{"VaultHostAsTailOfALongerName", "https://xvault.lockvale.test/",
+                      {"https://xvault.lockvale.test/"}},
+        NewWindowCase{"SchemeNeverHandedOff", "data:text/html,x", {}},
+        NewWindowCase{"BlankPage", "about:blank", {}},
+        NewWindowCase{"Unparsable", "https://exa mple.test/", {}},
+        NewWindowCase{"NoAddress", nullptr, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lockvale::mainwindow

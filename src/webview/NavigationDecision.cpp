@@ -4,15 +4,18 @@
 
 namespace lockvale::webview {
 
-NavigationVerdict judgeNavigation(const char* uri, bool userGesture, const NavigationHandler& navigation) {
-  if (!uri) return NavigationVerdict::EngineDefault;
+NavigationVerdict judgeNavigation(const char* uri, NavigationRequest request, bool userGesture,
+                                  const NavigationHandler& navigation) {
+  const bool newWindow = request == NavigationRequest::NewWindow;
+  if (!uri) return newWindow ? NavigationVerdict::Ignore : NavigationVerdict::EngineDefault;
   Result<url::Url> parsed = url::parse(uri);
   if (!parsed) {
     base::logDebug("navigation to an address that does not parse refused");
     return NavigationVerdict::Ignore;
   }
-  if (!navigation) return NavigationVerdict::Use;
-  return navigation(*parsed, userGesture) ? NavigationVerdict::Use : NavigationVerdict::Ignore;
+  const bool proceeds = navigation ? navigation(*parsed, userGesture) : true;
+  if (newWindow) return NavigationVerdict::Ignore;
+  return proceeds ? NavigationVerdict::Use : NavigationVerdict::Ignore;
 }
 
 }  // namespace lockvale::webview

@@ -123,21 +123,40 @@ const char* navigationUri(WebKitNavigationAction* action) {
   return request ? webkit_uri_request_get_uri(request) : nullptr;
 }
 
-// Only navigations of the view itself are put to the handler; new-window
-// requests and responses keep the engine's default.
+std::optional<NavigationRequest> navigationRequestOf(WebKitPolicyDecisionType type) {
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: return NavigationRequest::InView;
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: return NavigationRequest::NewWindow;
+    default: return std::nullopt;
+  }
+}
+
+// Navigations of the view and requests for a new window go through the one
+// gate (judgeNavigation); responses keep the engine's default.
 gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                         gpointer data) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  const std::optional<NavigationRequest> request = navigationRequestOf(type);
+  if (!request) return FALSE;
   const auto* handlers = static_cast<const WebViewHandlers*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const bool userGesture = action && webkit_navigation_action_is_user_gesture(action);
-  switch (judgeNavigation(navigationUri(action), userGesture, handlers->navigation)) {
+  switch (judgeNavigation(navigationUri(action), *request, userGesture, handlers->navigation)) {
     case NavigationVerdict::EngineDefault: return FALSE;
     case NavigationVerdict::Use: webkit_policy_decision_use(decision); return TRUE;
     case NavigationVerdict::Ignore: webkit_policy_decision_ignore(decision); return TRUE;
   }
   return FALSE;
+}
+
+// window.open asks for a new view without a new-window decision first. It
+// goes through the same gate, so that an address outside the vault domain is
+// handed off as for a link; no view is ever made for it.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  const auto* handlers = static_cast<const WebViewHandlers*>(data);
+  const bool userGesture = action && webkit_navigation_action_is_user_gesture(action);
+  (void)judgeNavigation(navigationUri(action), NavigationRequest::NewWindow, userGesture, handlers->navigation);
+  return nullptr;
 }
 
 // Presses that reach the view's widget come from the display server (or
@@ -204,6 +223,7 @@ void connectHandlers(WebKitWebView* view, const WebViewRequest& request) {
   installSyntheticHistoryButtons(view);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), kept);
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), kept);
+  g_signal_connect(view, "create", G_CALLBACK(onCreate), kept);
   if (request.bridge) request.bridge->attachView(view, request.label, request.label);
   installFileDropInterception(view, request.handlers.dragDrop);
 }

@@ -245,6 +245,33 @@ def test_window_open_of_external_address_returns_null_and_is_handed_off(
     assert elsewhere_requests(server_log, world, mark) == []
 
 
+def test_window_open_of_external_address_before_the_load_finished_reaches_the_desktop(
+        vault, stub_launchers, server_log, world):
+    """Until a page's load has finished the desktop hook is not in it, so its window.open
+    reaches the engine as a request for a new window. That request goes through the
+    navigation gate as well: the address is handed to the desktop once, and no window
+    opens. (A person's click, so the engine lets the page open a window at all.)"""
+    driver = vault.driver
+    handles = driver.window_handles
+    mark = server_log.mark()
+    page = world.vault_url + "/early-open.html"
+    driver.execute_script("window.location.href = arguments[0]", page)
+    # The held image has been asked for, so the button before it is in the document.
+    server_log.wait_for_request(world.vault_host, "/vault.css?lv-delay=10000&early-open",
+                                since=mark, timeout=20)
+
+    real_input.click_at(vault, 300, 300)
+
+    wait_for_launch(stub_launchers, "https://elsewhere.test/early-open")
+    # WebDriver answers once the load has finished: the hook came after the click.
+    assert driver.execute_script("return [window.lvHookedAtClick, window.lvOpened]") == \
+        [False, None]
+    assert driver.current_url == page, "the window stayed on its page"
+    assert driver.window_handles == handles
+    assert launches_until_marker(vault, stub_launchers, world) == \
+        [["https://elsewhere.test/early-open"]]
+
+
 # Buttons whose window.open call stays on the vault domain (or names no address): the
 # hook passes the call, with its three arguments, to the page's previous window.open.
 PASSED_ON_OPENS = [

@@ -63,7 +63,9 @@ def click(session, element):
 
 
 def click_at(session, x, y):
-    """A left click of the X server's pointer at (x, y) in the view."""
+    """A left click of the X server's pointer at (x, y) in the view. It asks nothing of
+    WebDriver, so it also serves a page whose load has not finished, which WebDriver's
+    commands wait for."""
     origin_x, origin_y = _view_origin(session.pid)
     pointer_to(origin_x + x, origin_y + y)
     time.sleep(0.2)  # the pointer's own motion events settle before the press
