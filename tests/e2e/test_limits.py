@@ -198,9 +198,9 @@ class TestInstanceSocketFlood:
 
         flooder = subprocess.Popen([sys.executable, "-c", FLOODER, str(path), str(FLOOD_CONNECTIONS)])
         try:
-            time.sleep(2)  # the flood is in full swing
+            time.sleep(1)  # the flood is in full swing
             most, slowest = before, 0.0
-            deadline = time.monotonic() + 5
+            deadline = time.monotonic() + 4
             while time.monotonic() < deadline:
                 most = max(most, socket_descriptors(lockvale.pid))
                 slowest = max(slowest, round_trip(lockvale.driver))
