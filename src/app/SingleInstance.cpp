@@ -13,7 +13,7 @@ namespace lockvale {
 namespace {
 
 void printNotice(const std::string& notice) {
-  if (!notice.empty()) base::logWarning(notice);
+  if (!notice.empty()) logWarning(notice);
 }
 
 // The same directory the engine context is given; created here already so

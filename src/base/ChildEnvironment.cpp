@@ -7,7 +7,7 @@
 
 extern char** environ;
 
-namespace lockvale::base {
+namespace lockvale {
 namespace {
 
 std::mutex namesLock;
@@ -39,4 +39,4 @@ std::vector<std::string> environmentForStartedPrograms() {
   return entries;
 }
 
-}  // namespace lockvale::base
+}  // namespace lockvale

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace lockvale::base {
+namespace lockvale {
 
 // Sets NAME=value in this process's environment and keeps it from the
 // programs it starts. Call before other threads run: the environment is not
@@ -17,4 +17,4 @@ void setForThisProcessOnly(const std::string& name, const std::string& value);
 // set for this process only.
 std::vector<std::string> environmentForStartedPrograms();
 
-}  // namespace lockvale::base
+}  // namespace lockvale

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace lockvale::base {
+namespace lockvale {
 namespace {
 
 bool contains(const std::vector<std::string>& entries, const std::string& entry) {
@@ -39,4 +39,4 @@ TEST(ChildEnvironment, AVariableSetForThisProcessOnlyReachesItButNotTheProgramsI
 }
 
 }  // namespace
-}  // namespace lockvale::base
+}  // namespace lockvale

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace lockvale::base {
+namespace lockvale {
 namespace {
 
 // The syslog priority that GLib's own g_log_structured() gives each level,
@@ -47,4 +47,4 @@ std::string printableLogText(std::string_view message) {
 void logDebug(std::string_view message) { logAt(G_LOG_LEVEL_DEBUG, message); }
 void logWarning(std::string_view message) { logAt(G_LOG_LEVEL_WARNING, message); }
 
-}  // namespace lockvale::base
+}  // namespace lockvale

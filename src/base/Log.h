@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace lockvale::base {
+namespace lockvale {
 
 inline constexpr const char* kLogDomain = "lockvale-desktop";
 
@@ -24,4 +24,4 @@ void logWarning(std::string_view message);
 // rewrite the terminal.
 std::string printableLogText(std::string_view message);
 
-}  // namespace lockvale::base
+}  // namespace lockvale

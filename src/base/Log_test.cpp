@@ -8,7 +8,7 @@
 
 #include "testsupport/CapturedLog.h"
 
-namespace lockvale::base {
+namespace lockvale {
 namespace {
 
 struct PrintableCase {
@@ -58,4 +58,4 @@ TEST(Log, MessagesCarryTheProgramsDomainAndPriority) {
 }
 
 }  // namespace
-}  // namespace lockvale::base
+}  // namespace lockvale

@@ -26,7 +26,7 @@ void requireMainThread(const char* function) {
   std::abort();
 #else
   static std::atomic<bool> warned{false};
-  if (!warned.exchange(true)) base::logWarning(message);
+  if (!warned.exchange(true)) logWarning(message);
 #endif
 }
 

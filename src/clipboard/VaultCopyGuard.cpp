@@ -221,7 +221,7 @@ gboolean onLifetimeOver(gpointer data) {
   auto* state = static_cast<VaultCopyGuard::State*>(data);
   state->lifetimeTimer = 0;
   if (state->holdsOwnOffer()) {
-    base::logDebug("cleared the vault's copy from the clipboard");
+    logDebug("cleared the vault's copy from the clipboard");
     gtk_clipboard_clear(state->clipboard);
   }
   return G_SOURCE_REMOVE;
@@ -261,13 +261,13 @@ void VaultCopyGuard::State::takeOver(const OfferRead& offer) {
   gtk_target_table_free(entries, count);
   gtk_target_list_unref(list);
   if (!taken) {
-    base::logWarning("could not mark the vault's copy on the clipboard as a secret");
+    logWarning("could not mark the vault's copy on the clipboard as a secret");
     return;
   }
   stopTimer();
   owner = std::move(newOwner);
   lifetimeTimer = g_timeout_add(static_cast<guint>(lifetime.count()), onLifetimeOver, this);
-  base::logDebug("marked the vault's copy on the clipboard as a secret");
+  logDebug("marked the vault's copy on the clipboard as a secret");
 }
 
 // The clipboard let go of one of the program's offers: someone copied, or
@@ -323,7 +323,7 @@ VaultCopyGuard::VaultCopyGuard(std::unique_ptr<State> state) : state_(std::move(
 std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& settings) {
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) {
-    base::logDebug("the vault's copies stay on the clipboard as the engine makes them on this display");
+    logDebug("the vault's copies stay on the clipboard as the engine makes them on this display");
     return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(nullptr));
   }
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
@@ -359,7 +359,7 @@ void VaultCopyGuard::clearAtExit() {
   gtk_clipboard_clear(state.clipboard);
   // The loop has ended: nothing else sends the request to the display.
   gdk_display_flush(gtk_clipboard_get_display(state.clipboard));
-  base::logDebug("cleared the vault's copy from the clipboard at exit");
+  logDebug("cleared the vault's copy from the clipboard at exit");
 }
 
 }  // namespace lockvale::clipboard

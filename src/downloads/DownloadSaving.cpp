@@ -50,7 +50,7 @@ bool isAttachment(WebKitURIResponse* response) {
 }
 
 void logRefusal(const std::string& address, const std::string& why) {
-  base::logDebug("download of " + describeAddress(address) + " refused: " + why);
+  logDebug("download of " + describeAddress(address) + " refused: " + why);
 }
 
 std::string homeFolder() { return g_get_home_dir(); }
@@ -160,7 +160,7 @@ void DownloadSaving::judgeResponse(WebKitResponsePolicyDecision* decision) {
       return;
     case ResponseFate::Save: webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision)); return;
     case ResponseFate::Refuse:
-      base::logDebug("frame answer from " + describeAddress(address->href()) + " refused: frames never show it");
+      logDebug("frame answer from " + describeAddress(address->href()) + " refused: frames never show it");
       webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
       return;
   }

@@ -168,7 +168,7 @@ gboolean onResume(gpointer data) {
 
 void pauseAfterFailure(const StateHold& state, const GError* error) {
   if (state->gate.acceptFailed(Clock::now())) {
-    base::logWarning(std::string("the instance socket cannot take a connection: ") +
+    logWarning(std::string("the instance socket cannot take a connection: ") +
                      (error ? error->message : "unknown error"));
   }
   state->acceptWatch.reset();

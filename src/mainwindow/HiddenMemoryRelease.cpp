@@ -51,7 +51,7 @@ class HiddenMemoryRelease {
   // every arena to the system (they come back on demand, zeroed).
   static void releaseNow() {
     const int returned = malloc_trim(0);
-    base::logDebug(returned ? "hidden: freed heap returned to the system" : "hidden: no freed heap to return");
+    logDebug(returned ? "hidden: freed heap returned to the system" : "hidden: no freed heap to return");
   }
 
   void cancelTimer() {

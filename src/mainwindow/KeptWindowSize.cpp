@@ -64,7 +64,7 @@ void onHide(GtkWidget* widget, gpointer data) {
   // The window leaves the screen first; the file can take its time.
   gdk_display_flush(gtk_widget_get_display(widget));
   if (Result<void> written = writeWindowSize(keeper->file, now); !written) {
-    base::logWarning("the window's size is not kept for the next start: " + written.error().text);
+    logWarning("the window's size is not kept for the next start: " + written.error().text);
     return;
   }
   keeper->kept = now;

@@ -95,7 +95,7 @@ bool NavigationPolicy::decide(const url::Url& destination, bool engineFlaggedGes
     case SaveAnswer::Refused: return false;
     case SaveAnswer::NotASave: break;
   }
-  base::logDebug(describeRefusal(destination, handOff(destination, engineFlaggedGesture)));
+  logDebug(describeRefusal(destination, handOff(destination, engineFlaggedGesture)));
   return false;
 }
 

@@ -94,7 +94,7 @@ class VaultReconnect {
     if (!address) return;
     const LoadFailureKind kind = classifyLoadFailure(error);
     std::optional<LoadRetry::Delay> delay = plan_.loadFailed(*address, kind);
-    base::logDebug("load of " + address->href() + " failed (" + std::string(error.domain) + " " +
+    logDebug("load of " + address->href() + " failed (" + std::string(error.domain) + " " +
                    std::to_string(error.code) + "); " +
                    (delay ? "loading it again in " + std::to_string(delay->count()) + " ms" : "not retried"));
     cancelTimer();
@@ -117,7 +117,7 @@ class VaultReconnect {
 
   void load(const std::string& address, const char* why) {
     cancelTimer();
-    base::logDebug(std::string(why) + ": " + address);
+    logDebug(std::string(why) + ": " + address);
     webkit_web_view_load_uri(view_, address.c_str());
   }
 

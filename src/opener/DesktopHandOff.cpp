@@ -54,16 +54,16 @@ void reportEnd(HandOffWorker::Shared& shared, LaunchId launch, const Result<int>
   if (!status) {
     // The launch is forgotten either way; only what the system said is known.
     (void)shared.scheduler.ended(launch, false, Clock::now());
-    base::logWarning("the launcher " + command + " could not be waited for: " + status.error().text);
+    logWarning("the launcher " + command + " could not be waited for: " + status.error().text);
     return;
   }
   const bool succeeded = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
   switch (shared.scheduler.ended(launch, succeeded, Clock::now())) {
     case LaunchVerdict::Failed:
-      base::logWarning("the launcher " + command + " failed with " + describeWaitStatus(*status));
+      logWarning("the launcher " + command + " failed with " + describeWaitStatus(*status));
       break;
     case LaunchVerdict::FailedLater:
-      base::logWarning("the launcher " + command + " failed with " + describeWaitStatus(*status) +
+      logWarning("the launcher " + command + " failed with " + describeWaitStatus(*status) +
                        ", after it had counted as started");
       break;
     default: break;
@@ -94,7 +94,7 @@ void watch(const std::shared_ptr<HandOffWorker::Shared>& shared, std::unique_loc
 
 void countStartedAfterGrace(HandOffWorker::Shared& shared) {
   for (LaunchId launch : shared.scheduler.passGraceDeadlines(Clock::now())) {
-    base::logDebug("the launcher " + shared.running[launch] + " still runs after " +
+    logDebug("the launcher " + shared.running[launch] + " still runs after " +
                    seconds(HandOffScheduler::kGracePeriod) +
                    "; it counts as started and is waited for in the background");
   }
@@ -114,9 +114,9 @@ void start(const std::shared_ptr<HandOffWorker::Shared>& shared, std::unique_loc
     return;
   }
   if (shared->scheduler.startFailed(next.launch) == LaunchVerdict::NoneStarted) {
-    base::logWarning("no launcher could be started for " + next.address + ": " + child.error().text);
+    logWarning("no launcher could be started for " + next.address + ": " + child.error().text);
   } else {
-    base::logDebug("the launcher " + quoted(next.launcher) + " could not be started (" + child.error().text +
+    logDebug("the launcher " + quoted(next.launcher) + " could not be started (" + child.error().text +
                    "); trying the next one");
   }
 }

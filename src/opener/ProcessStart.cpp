@@ -100,7 +100,7 @@ Result<PreparedExec> prepareExec(const Launcher& launcher) {
                           launcher.arguments.end());
   for (std::string& text : prepared.strings) prepared.argv.push_back(text.data());
   prepared.argv.push_back(nullptr);
-  prepared.environment = base::environmentForStartedPrograms();
+  prepared.environment = environmentForStartedPrograms();
   for (std::string& entry : prepared.environment) prepared.envp.push_back(entry.data());
   prepared.envp.push_back(nullptr);
   return prepared;

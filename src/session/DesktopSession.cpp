@@ -89,7 +89,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     withWatch(data, [&](SessionWatch& watch) {
       if (!connection) {
-        base::logDebug("no system bus (" + errorText(error) + "): no lock or sleep signals from logind");
+        logDebug("no system bus (" + errorText(error) + "): no lock or sleep signals from logind");
         return;
       }
       watch.system_ = GObjectRef<GDBusConnection>::adopt(connection);
@@ -104,7 +104,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     GDBusConnection* connection = g_bus_get_finish(result, &error);
     withWatch(data, [&](SessionWatch& watch) {
       if (!connection) {
-        base::logDebug("no session bus (" + errorText(error) + "): no screensaver signals");
+        logDebug("no session bus (" + errorText(error) + "): no screensaver signals");
         return;
       }
       watch.session_ = GObjectRef<GDBusConnection>::adopt(connection);
@@ -137,7 +137,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
           g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
           gboolean present = FALSE;
           if (reply) g_variant_get(reply, "(b)", &present);
-          if (!present) base::logDebug("no " + query->what + " (" + query->name + ") on the bus");
+          if (!present) logDebug("no " + query->what + " (" + query->name + ") on the bus");
         },
         new Query{name, what});
   }
@@ -162,7 +162,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
     withWatch(data, [&](SessionWatch& watch) {
       if (!reply) {
-        base::logDebug("no logind session for the program (" + errorText(error) + "): no session lock signals");
+        logDebug("no logind session for the program (" + errorText(error) + "): no session lock signals");
         return;
       }
       const char* path = nullptr;
@@ -256,7 +256,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     withWatch(data, [&](SessionWatch& watch) {
       watch.inhibitorPending_ = false;
       if (!reply || !fdList) {
-        base::logDebug("no sleep inhibitor from logind (" + errorText(error) + ")");
+        logDebug("no sleep inhibitor from logind (" + errorText(error) + ")");
         return;
       }
       gint32 index = -1;

@@ -36,7 +36,7 @@ struct CapturedLogWriter {
     }
     {
       std::lock_guard guard(lock());
-      if (active() != nullptr && line.fields["GLIB_DOMAIN"] == base::kLogDomain) {
+      if (active() != nullptr && line.fields["GLIB_DOMAIN"] == kLogDomain) {
         active()->add(std::move(line));
         return G_LOG_WRITER_HANDLED;
       }

@@ -85,8 +85,8 @@ TEST(FakeEnvironment, AnswersFromItsTableOnly) {
 TEST(CapturedLog, CapturesOneAfterAnotherInOneProcessEachSeeOnlyTheirOwn) {
   for (const std::string message : {"first capture", "second capture"}) {
     CapturedLog log;
-    base::logWarning(message);
-    std::thread([] { base::logDebug("from another thread"); }).join();
+    logWarning(message);
+    std::thread([] { logDebug("from another thread"); }).join();
     EXPECT_EQ(log.messages(G_LOG_LEVEL_WARNING), std::vector<std::string>{message});
     EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_DEBUG, "another thread", std::chrono::milliseconds(0)));
   }

@@ -10,7 +10,7 @@ NavigationVerdict judgeNavigation(const char* uri, NavigationRequest request, bo
   if (!uri) return newWindow ? NavigationVerdict::Ignore : NavigationVerdict::EngineDefault;
   Result<url::Url> parsed = url::parse(uri);
   if (!parsed) {
-    base::logDebug("navigation to an address that does not parse refused");
+    logDebug("navigation to an address that does not parse refused");
     return NavigationVerdict::Ignore;
   }
   const bool proceeds = navigation ? navigation(*parsed, userGesture) : true;

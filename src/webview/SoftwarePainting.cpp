@@ -47,7 +47,7 @@ bool paintsInSoftware() {
 namespace {
 
 void setUnlessTheUserHas(const char* name, const char* value) {
-  if (std::getenv(name) == nullptr) base::setForThisProcessOnly(name, value);
+  if (std::getenv(name) == nullptr) setForThisProcessOnly(name, value);
 }
 
 }  // namespace

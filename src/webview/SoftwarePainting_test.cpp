@@ -88,7 +88,7 @@ TEST(SoftwarePainting, OnlyWithoutAGpuAndWithoutTheUsersCompositingSwitch) {
 using testsupport::checkInChild;
 
 bool startedProgramsSee(const std::string& entry) {
-  const std::vector<std::string> environment = base::environmentForStartedPrograms();
+  const std::vector<std::string> environment = environmentForStartedPrograms();
   return std::find(environment.begin(), environment.end(), entry) != environment.end();
 }
 

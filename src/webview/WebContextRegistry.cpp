@@ -71,7 +71,7 @@ GObjectRef<WebKitWebContext> newContext(const std::optional<std::string>& direct
 bool webSandboxEnabled() {
   static const bool enabled = [] {
     const WebSandboxChoice choice = chooseWebSandbox(LOCKVALE_WEB_SANDBOX, g_get_user_runtime_dir());
-    if (choice.withheldBecause) base::logWarning(*choice.withheldBecause);
+    if (choice.withheldBecause) logWarning(*choice.withheldBecause);
     return choice.enabled;
   }();
   return enabled;
