@@ -109,7 +109,7 @@ def assert_left_as_the_engine_made_it(text):
 
 
 class TestVaultCopies:
-    @pytest.mark.parametrize("how", ["writeText", "copy", "cut", "selection"])
+    @pytest.mark.parametrize("how", ["writeText", "write", "copy", "cut", "selection"])
     def test_the_vaults_text_is_marked_secret_never_stored_and_cleared(self, page, world, how):
         text = f"pw-{how}-{time.monotonic_ns()}"
         page.open(page_address(world.vault_url, how, text))

@@ -1,6 +1,7 @@
 // The copy button of the clipboard pages (vault/clipboard.html, sub/clipboard.html,
 // elsewhere/clipboard.html). The page's address says what a click on #copy writes:
 //   how=writeText   navigator.clipboard.writeText(text)
+//   how=write       navigator.clipboard.write() of one item with text/plain
 //   how=copy        document.execCommand("copy"), a copy handler sets text/plain
 //   how=cut         document.execCommand("cut") of the selected text field
 //   how=selection   document.execCommand("copy") of the selected text field, no handler
@@ -44,6 +45,10 @@
     if (how === "writeText") {
       navigator.clipboard.writeText(text).then(function () { done("copied"); },
                                                function (error) { done("failed: " + error); });
+    } else if (how === "write") {
+      var item = new ClipboardItem({ "text/plain": new Blob([text], { type: "text/plain" }) });
+      navigator.clipboard.write([item]).then(function () { done("copied"); },
+                                             function (error) { done("failed: " + error); });
     } else if (how === "copy" || how === "rich") {
       copyWithHandler("copy");
     } else if (how === "cut") {
