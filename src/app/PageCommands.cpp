@@ -2,7 +2,7 @@
 
 #include "commands/CommandFamilies.h"
 #include "opener/OpenerCommands.h"
-#include "opener/OpenerSettings.h"
+#include "opener/OpenValidator.h"
 
 namespace lockvale {
 

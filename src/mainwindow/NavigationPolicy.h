@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "opener/HandOffScheduler.h"
-#include "opener/UserGestureBudget.h"
 #include "url/Url.h"
 
 namespace lockvale::mainwindow {

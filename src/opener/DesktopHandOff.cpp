@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/Log.h"
-#include "opener/PlatformProbes.h"
+#include "opener/Launchers.h"
 #include "opener/ProcessStart.h"
 
 namespace lockvale::opener {

@@ -38,4 +38,11 @@ struct OpenLaunchers {
 Result<nlohmann::json> runOpenRequest(const nlohmann::json& args, const OpenValidator& validator,
                                       const OpenLaunchers& launchers);
 
+// --- The program names a request may carry ---
+
+// The program to start for `name`, compared after lower-casing and exactly
+// otherwise; nullopt for a name that is not accepted ("google-chrome" among
+// them, although "chrome" starts it).
+std::optional<std::string_view> namedProgram(std::string_view name);
+
 }  // namespace lockvale::opener

@@ -4,6 +4,7 @@
 // refuses every address. Built once at startup, read-only afterwards, and
 // shared by the worker threads without a lock.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,5 +57,14 @@ class OpenValidator {
 
 // The validator the setting asks for. Only a configured pattern can fail.
 Result<OpenValidator> buildOpenValidator(const OpenerOpenSetting& setting);
+
+// The opener's entry of the plugin-settings map: JSON object text whose
+// member "open" is true, false or a pattern text. No entry, or no member,
+// leaves the setting absent.
+
+inline constexpr const char* kOpenerSettingsKey = "opener";
+
+// Fails when the entry is not a JSON object or "open" has another type.
+Result<OpenerOpenSetting> readOpenerOpenSetting(const std::map<std::string, std::string>& pluginSettings);
 
 }  // namespace lockvale::opener

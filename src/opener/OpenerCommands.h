@@ -4,7 +4,7 @@
 
 #include "base/Result.h"
 #include "bridge/CommandBridge.h"
-#include "opener/OpenerSettings.h"
+#include "opener/OpenValidator.h"
 
 namespace lockvale::opener {
 

@@ -6,8 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "opener/LauncherList.h"
-#include "opener/PlatformProbes.h"
+#include "opener/Launchers.h"
 #include "opener/ProcessStart.h"
 
 namespace lockvale::opener {

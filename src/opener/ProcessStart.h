@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/Result.h"
-#include "opener/LauncherList.h"
+#include "opener/Launchers.h"
 
 namespace lockvale::opener {
 
