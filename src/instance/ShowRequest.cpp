@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "base/PrivateDirectory.h"
 #include "instance/AcceptGate.h"
+#include "instance/ShowPacing.h"
 #include "instance/InstanceRequest.h"
 
 namespace lockvale::instance {
@@ -44,6 +45,8 @@ struct ShowRequestListener::State {
   AcceptGate gate;
   SourceHold acceptWatch;  // while connections are taken
   SourceHold resumeTimer;  // while accepting pauses after a failure
+  ShowPacing pacing;
+  SourceHold dueShow;  // a show that waits for its interval
   // Cancelled when the listener ends; each connection's own cancellable follows it.
   GObjectRef<GCancellable> cancellable = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   std::chrono::milliseconds deadline{};
@@ -107,6 +110,34 @@ void finish(PendingRequest& pending) {
   connectionClosed(pending.state);
 }
 
+gboolean onDueShow(gpointer data) {
+  StateHold state = *static_cast<StateHold*>(data);
+  state->dueShow.reset();  // this source; the state is held above
+  state->pacing.dueShowDone(ShowPacing::Clock::now());
+  if (!state->stopped) state->onShow();
+  return G_SOURCE_REMOVE;
+}
+
+// Shows at once, or once the pacing interval has passed (see ShowPacing.h).
+void requestShow(const StateHold& state) {
+  const ShowPacing::TimePoint now = ShowPacing::Clock::now();
+  switch (state->pacing.request(now)) {
+    case ShowPacing::Decision::ShowNow:
+      state->onShow();
+      return;
+    case ShowPacing::Decision::ShowLater: {
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*state->pacing.dueAt() - now);
+      state->dueShow.reset(g_timeout_source_new(milliseconds(wait)));
+      g_source_set_callback(state->dueShow.get(), onDueShow, new StateHold(state),
+                            [](gpointer hold) { delete static_cast<StateHold*>(hold); });
+      g_source_attach(state->dueShow.get(), nullptr);
+      return;
+    }
+    case ShowPacing::Decision::AlreadyDue:
+      return;
+  }
+}
+
 void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingRequest> pending(static_cast<PendingRequest*>(data));
   g_autoptr(GError) error = nullptr;
@@ -117,7 +148,7 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     case RequestReading::Incomplete:
       return readMore(std::move(pending));
     case RequestReading::Show:
-      if (!pending->state->stopped) pending->state->onShow();
+      if (!pending->state->stopped) requestShow(pending->state);
       break;
     case RequestReading::Ignored:
       break;
@@ -261,6 +292,7 @@ ShowRequestListener::~ShowRequestListener() {
   state_->stopped = true;
   state_->acceptWatch.reset();
   state_->resumeTimer.reset();
+  state_->dueShow.reset();
   g_socket_close(state_->socket.get(), nullptr);
   // Reads still pending end with an error and close their connections.
   g_cancellable_cancel(state_->cancellable.get());

@@ -37,8 +37,9 @@ class ShowRequestListener {
 
   // Only the holder of the instance lock listens: a socket file left at the
   // path by an instance that ended is removed first. `onShow` runs on the
-  // main thread for every "show" request from a process of this user;
-  // everything else is dropped. The connection is closed after the request,
+  // main thread after every "show" request from a process of this user, at
+  // most once per ShowPacing::kInterval (requests that come faster share
+  // one); everything else is dropped. The connection is closed after the request,
   // which is the requester's answer, or once `deadline` has passed without a
   // complete request: a client that connects and sends nothing holds no
   // connection for long.

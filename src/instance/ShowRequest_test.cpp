@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "instance/AcceptGate.h"
+#include "instance/ShowPacing.h"
 #include "instance/DataDirectoryClaim.h"
 #include "instance/InstanceRequest.h"
 #include "instance/ShowRequest.h"
@@ -109,8 +110,30 @@ TEST_F(ShowRequestTest, ShowRequestIsHandledAndAnswered) {
   auto listener = listen(address_);
   EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 1);
+  std::this_thread::sleep_for(ShowPacing::kInterval);
   EXPECT_TRUE(whileServing([this] { return shown(address_, 5s); }));
   EXPECT_EQ(shows_, 2);
+}
+
+// Requests as fast as a process can send them: one show per interval, and
+// the last request is still followed by a show.
+TEST_F(ShowRequestTest, AFloodOfShowRequestsShowsOncePerInterval) {
+  auto listener = listen(address_);
+  const auto started = std::chrono::steady_clock::now();
+  const int answered = whileServing([this, started] {
+    int count = 0;
+    while (std::chrono::steady_clock::now() - started < 4 * ShowPacing::kInterval) count += shown(address_, 5s);
+    return count;
+  });
+  const auto sent = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(answered, 20);
+  whileServing([] {
+    std::this_thread::sleep_for(ShowPacing::kInterval + 50ms);
+    return 0;
+  });
+  const int intervals = static_cast<int>(sent / ShowPacing::kInterval) + 1;
+  EXPECT_LE(shows_, intervals + 1);
+  EXPECT_GE(shows_, 2);  // the first at once, and one after the last request
 }
 
 TEST_F(ShowRequestTest, PrivateFallbackDirectoryIsMadeByTheListener) {

@@ -153,6 +153,21 @@ def instance_socket(pid):
     return None
 
 
+# Sends "show" on new connections as fast as it can, from N processes, until killed.
+SHOW_FLOODER = textwrap.dedent("""
+    import socket, sys
+    while True:
+        client = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        try:
+            client.connect(sys.argv[1])
+            client.sendall(b"show\\n")
+            client.recv(1)
+        except OSError:
+            pass
+        client.close()
+""")
+
+
 def socket_descriptors(pid):
     """The program's open sockets. (Its other descriptors come and go on their own: the
     engine's memory monitor opens files below /proc and /sys now and then.)"""
@@ -407,3 +422,19 @@ class TestListenerFlood:
         assert invoke(driver, "event/listen", {"event": "n" * 129}) == {
             "ok": False, "error": "invalid args `event` for command `listen`: event names may be "
                                   "at most 128 characters long"}
+
+    def test_a_flood_of_show_requests_leaves_the_window_answering(self, lockvale):
+        path = wait_until(lambda: instance_socket(lockvale.pid), 30, what="the instance socket")
+        flooders = [subprocess.Popen([sys.executable, "-c", SHOW_FLOODER, str(path)]) for _ in range(4)]
+        try:
+            time.sleep(1)
+            slowest = 0.0
+            deadline = time.monotonic() + 3
+            while time.monotonic() < deadline:
+                slowest = max(slowest, round_trip(lockvale.driver))
+            assert all(flooder.poll() is None for flooder in flooders), "the flood ran throughout"
+        finally:
+            for flooder in flooders:
+                flooder.kill()
+                flooder.wait()
+        assert slowest < 1.0, f"a command took {slowest:.2f} s while show requests flooded in"
