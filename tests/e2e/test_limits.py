@@ -81,7 +81,8 @@ class TestGestureHandOffs:
         focus_window(lockvale, xscreen)
         real_input.xdotool("type", "--delay", "120", "abcdefghijkl")
         assert lockvale.driver.execute_script("return window.lvKeydowns") == 12
-        launched = settled_launches(stub_launchers, KEY_PREFIX)
+        # Launchers may start in any order; the first six keys are the ones handed off.
+        launched = sorted(settled_launches(stub_launchers, KEY_PREFIX), key=lambda a: int(a.rsplit("=", 1)[1]))
         assert launched == [KEY_PREFIX + str(n) for n in range(1, GESTURE_HAND_OFF_BOUND + 1)]
 
     def test_six_links_clicked_in_a_row_all_open(self, lockvale, stub_launchers):
