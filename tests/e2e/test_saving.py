@@ -7,23 +7,26 @@ One program serves the module: each test starts from the vault's saves page
 
 import os
 import stat
+import subprocess
 import time
 from pathlib import Path
 
 import pytest
 from Xlib.error import XError
 
-from harness import xwin
+from harness import accessible, xwin
 from harness.driver import LockvaleSession, program_environment
 from harness.homes import private_home
 from harness.launchers import StubLaunchers
-from harness.real_input import click, xdotool
+from harness.real_input import _centre_in_view, _view_origin, click, pointer_to, xdotool
+from harness.server_log import ServerLog
 from harness.tray_host import TrayHost
 from harness.waiting import wait_until
 
 SAVES_PAGE = "https://vault.lockvale.test/saves.html"
 SUB_SAVES_PAGE = "https://app.vault.lockvale.test/saves.html"
 SAVE_DIALOG_TITLE = "Save File"
+MAIN_WINDOW_TITLE = "Lockvale \u2014 Password Manager"
 LOG_DOMAIN = "lockvale-desktop"
 
 
@@ -39,7 +42,8 @@ class Saver:
         config = Path(overrides["XDG_CONFIG_HOME"])
         (config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
         self.recent_files = Path(overrides["XDG_DATA_HOME"]) / "recently-used.xbel"
-        overrides.update(PATH=self.launchers.path_with_stubs(), G_MESSAGES_DEBUG=LOG_DOMAIN)
+        # NO_AT_BRIDGE unset: the outcome bar is read as a screen reader reads it.
+        overrides.update(PATH=self.launchers.path_with_stubs(), G_MESSAGES_DEBUG=LOG_DOMAIN, NO_AT_BRIDGE=None)
         self.log = base / "webdriver.log"
         self.session = LockvaleSession(binary, program_environment(overrides), str(self.log))
 
@@ -70,6 +74,7 @@ class Saver:
 def saver(tmp_path_factory, binary, world):
     with TrayHost():
         saver = Saver(tmp_path_factory.mktemp("saving"), binary)
+        saver.server_log = ServerLog(world.server_log)
         try:
             saver.session.wait_for_page(world.vault_start_page)
             yield saver
@@ -112,13 +117,17 @@ class ShownWindow:
         self.title = window.title()
 
 
-def program_windows(saver):
-    """The program's shown top-level windows (no menus or pop-ups: those take no close
+def windows_of_pid(pid):
+    """The shown top-level windows of the process (no menus or pop-ups: those take no close
     request), by id."""
     with xwin.XScreen() as screen:
-        shown = [w for w in screen.windows_of(saver.session.pid)
+        shown = [w for w in screen.windows_of(pid)
                  if _still(lambda: w.is_viewable() and "WM_DELETE_WINDOW" in w.protocols())]
         return {window.id: window for window in (_still(lambda: ShownWindow(w)) for w in shown) if window}
+
+
+def program_windows(saver):
+    return windows_of_pid(saver.session.pid)
 
 
 def wait_for_dialog(saver, timeout=20):
@@ -326,3 +335,153 @@ def test_a_subdomain_page_and_a_subdomain_frame_write_nothing(page):
     assert page.files() == ["marker.txt"]
     assert page.files(page.home) == home_before
     assert len(page.refusals()) - before == len(SCRIPTED_KINDS) + 2
+
+
+# --- What the person is told --------------------------------------------------------------
+
+def shown_bar(saver, about, timeout=15):
+    """The text and buttons of the one info bar on the screen, once it speaks of `about`
+    (a bar from an earlier save stays until the next one replaces it)."""
+    app = accessible.application(saver.session.pid)
+
+    def probe():
+        bars = accessible.shown_bars(app)
+        text = " ".join(bars[0][1]) if len(bars) == 1 else ""
+        return (text, bars[0][2]) if about in text else None
+    return wait_until(probe, timeout, what=f"a bar in the window about {about}")
+
+
+def test_a_saved_file_is_named_in_the_window_with_a_way_to_its_folder(page):
+    page.start("blob-link", "told.json", "told")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "told.json", b"told")
+    text, buttons = shown_bar(page, "told.json")
+    assert text == f"Saved \u201ctold.json\u201d in {page.downloads}"
+    x, y = accessible.centre_on_screen(buttons["Open Folder"])
+    pointer_to(x, y)
+    time.sleep(0.2)
+    xdotool("click", 1)
+    page.launchers.wait_for_calls(1)
+    assert page.launchers.calls()[-1]["args"][-1] == page.downloads.as_uri()
+    wait_until(lambda: not accessible.shown_bars(accessible.application(page.session.pid)), 10,
+               what="the bar to go")
+
+
+def test_a_failed_save_is_told_with_its_reason(page):
+    page.start("cut-attachment", "told-cut.txt", "a long answer that never arrives whole")
+    keys(wait_for_dialog(page), "Return")
+    text, buttons = shown_bar(page, "told-cut.txt")
+    assert text.startswith("\u201ctold-cut.txt\u201d was not saved: ")
+    assert len(text) > len("\u201ctold-cut.txt\u201d was not saved: ") + 3, "a reason"
+    assert "Open Folder" not in buttons or not accessible.is_showing(buttons["Open Folder"])
+    assert page.files() == []
+
+
+# --- The context menu ----------------------------------------------------------------------
+
+def pick_from_context_menu(saver, element_id, label):
+    """Right-clicks the element with the X pointer and clicks the menu's item `label`
+    when the menu has it (found as a screen reader finds it); Escape closes the menu
+    otherwise. Returns whether the item was there."""
+    element = saver.driver.find_element("id", element_id)
+    x, y = _centre_in_view(saver.driver, element)
+    origin_x, origin_y = _view_origin(saver.session.pid)
+    pointer_to(origin_x + x, origin_y + y)
+    time.sleep(0.2)
+    xdotool("click", 3)
+    app = accessible.application(saver.session.pid)
+    items = wait_until(lambda: accessible.shown_menu_items(app), 10, what="the context menu")
+    item = items.get(label)
+    if item is None:
+        xdotool("key", "Escape")
+        return False
+    item_x, item_y = accessible.centre_on_screen(item)
+    pointer_to(item_x, item_y)
+    time.sleep(0.2)
+    xdotool("click", 1)
+    return True
+
+
+@pytest.mark.parametrize("element_id, label", [("external-link", "Download Linked File"),
+                                               ("external-image", "Save Image As")],
+                         ids=["download-linked-file", "save-image-as"])
+def test_the_context_menu_saves_nothing_from_outside_the_vault_domain(page, element_id, label):
+    mark = page.server_log.mark()
+    assert not pick_from_context_menu(page, element_id, label)
+    # A vault save afterwards is the marker: its dialog is the first one to appear.
+    page.start("blob-link", "marker.txt", "marker")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "marker.txt", b"marker")
+    assert page.server_log.requests(since=mark, host="elsewhere.test") == []
+    assert page.files() == ["marker.txt"]
+
+
+@pytest.mark.parametrize("element_id, label, name, content", [
+    ("attachment-link", "Download Linked File", "linked-attachment.txt", b"linked attachment"),
+    ("vault-image", "Save Image As", "mark.svg", (Path(__file__).parent / "sample-vault/vault/mark.svg").read_bytes()),
+], ids=["download-linked-file", "save-image-as"])
+def test_the_context_menu_saves_a_vault_address_through_the_dialog(page, element_id, label, name, content):
+    load = page.driver.execute_script("return window.lvLoadId")
+    assert pick_from_context_menu(page, element_id, label)
+    keys(wait_for_dialog(page), "Return")
+    saved = page.downloads / name
+    wait_for_file(saved, content)
+    assert mode_of(saved) == 0o600
+    assert page.driver.execute_script("return window.lvLoadId") == load
+
+
+# --- Recent files ---------------------------------------------------------------------------
+
+def test_a_saved_file_stays_out_of_the_recent_files(page):
+    page.start("blob-link", "exported.csv", "x")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "exported.csv", b"x")
+    time.sleep(1)  # GTK writes its list of recent files when it is idle
+    recent = page.recent_files.read_text() if page.recent_files.exists() else ""
+    assert "exported.csv" not in recent
+
+
+def click_on_screen(node):
+    x, y = accessible.centre_on_screen(node)
+    pointer_to(x, y)
+    time.sleep(0.2)
+    xdotool("click", 1)
+
+
+def test_a_file_picked_for_an_upload_stays_out_of_the_recent_files(binary, world, tmp_path):
+    """Under WebDriver the engine leaves file choosers to the automation session, so this
+    program runs without it and is driven through what a screen reader sees."""
+    overrides = private_home(tmp_path)
+    overrides.update(NO_AT_BRIDGE=None, PATH=StubLaunchers(tmp_path / "launchers").path_with_stubs())
+    home = Path(overrides["HOME"])
+    recent = Path(overrides["XDG_DATA_HOME"]) / "recently-used.xbel"
+    picked = home / "passwords-to-import.csv"
+    picked.write_text("name,password\n")
+    # No tray host of its own: the module's program may hold the one on the bus.
+    program = subprocess.Popen([binary], env=program_environment(overrides, automation=False),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        app = accessible.application(program.pid, timeout=30)
+        click_on_screen(accessible.find_in_page(app, "link", "Saving page"))
+        upload = accessible.find_in_page(app, "push button", "Choose File")
+        with xwin.XScreen() as screen:
+            window = screen.wait_for_window(program.pid, title=MAIN_WINDOW_TITLE)
+            xdotool("windowfocus", "--sync", window.id)
+        known = windows_of_pid(program.pid)
+        click_on_screen(upload)
+        chooser = wait_until(lambda: next((w for i, w in windows_of_pid(program.pid).items()
+                                           if i not in known), None), 20, what="the file chooser")
+        # A typed "/" opens the chooser's location field, whatever it shows.
+        keys(chooser, "slash")
+        time.sleep(0.5)
+        xdotool("type", "--delay", "15", str(picked)[1:])
+        time.sleep(0.5)
+        keys(chooser, "Return")
+        wait_until(lambda: chooser.id not in windows_of_pid(program.pid), 15, what="the chooser to close")
+        # The page names what it was given in its title.
+        accessible.find_in_page(app, "document web", "Picked passwords-to-import.csv")
+        time.sleep(1)  # GTK writes its list of recent files when it is idle
+    finally:
+        program.kill()
+        program.wait()
+    assert "passwords-to-import.csv" not in (recent.read_text() if recent.exists() else "")
