@@ -34,6 +34,9 @@ test_packages=(
   # the clipboard as other programs see it: what it offers, and another client's copy,
   # on X11 and on Wayland
   xclip wl-clipboard
+  # the window's own widgets as a screen reader sees them (the save outcome bar, the
+  # context menu's items): the accessibility bus and its Python bindings
+  at-spi2-core gir1.2-atspi-2.0
   # packaging checks
   desktop-file-utils appstream lintian rpm dpkg-dev file
 )
