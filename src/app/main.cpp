@@ -16,7 +16,6 @@
 #include "mainwindow/MainWindow.h"
 #include "opener/DesktopHandOff.h"
 #include "session/DesktopSession.h"
-#include "shell/ApplicationName.h"
 #include "shell/Shell.h"
 #include "traymenu/TrayController.h"
 #include "webview/OpenGlDrivers.h"

@@ -1,34 +1,234 @@
 #include "mainwindow/MainWindow.h"
 
+#include <gtk/gtk.h>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "base/Environment.h"
+#include "base/FatalStop.h"
+#include "base/Log.h"
+#include "base/MainThread.h"
 #include "clipboard/ClipboardWatchScript.h"
 #include "clipboard/VaultCopyGuard.h"
 #include "clipboard/VaultCopyPolicy.h"
 #include "downloads/DownloadSaving.h"
 #include "downloads/SaveOutcomeBar.h"
-#include "opener/DesktopHandOff.h"
-#include "opener/OpenerLinkScript.h"
-#include "base/FatalStop.h"
-#include "base/Environment.h"
-#include "webview/AutomationSwitch.h"
-#include "webview/DragRegionScript.h"
-#include "webview/WebView.h"
 #include "mainwindow/DesktopHookScript.h"
 #include "mainwindow/HiddenMemoryRelease.h"
 #include "mainwindow/HiddenReleasePlan.h"
-#include "mainwindow/KeptWindowSize.h"
 #include "mainwindow/NavigationPolicy.h"
-#include "mainwindow/ReloadNotice.h"
 #include "mainwindow/VaultReconnect.h"
 #include "mainwindow/WebProcessRecovery.h"
+#include "mainwindow/WindowSizeMemory.h"
+#include "opener/DesktopHandOff.h"
+#include "opener/OpenerLinkScript.h"
+#include "shell/Window.h"
+#include "webview/AutomationSwitch.h"
+#include "webview/DragRegionScript.h"
+#include "webview/WebDataDirectory.h"
+#include "webview/WebView.h"
 
 namespace lockvale::mainwindow {
+
+// --- The size the window opens with, kept across runs ---
+// The window `main` opens with the size and maximised state it was left with
+// (its position is the desktop's): read at the start, written each time the
+// window is hidden, whether closed to the tray or at the exit.
+namespace {
+
+// The file in the web data directory of `applicationIdentifier`; none when
+// there is no such directory (no home), and then nothing is kept.
+std::optional<std::string> keptWindowSizeFile(const std::string& applicationIdentifier);
+
+// The size a start opens the window with, from the file (if any) and the
+// primary monitor's work area.
+WindowSize startSize(const std::optional<std::string>& file);
+
+// From now on the window's size when not maximised, and whether it is
+// maximised, are written to `file` whenever the window is hidden and they
+// differ from what the file holds. `opened` is what the window was built with.
+void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened);
+
+namespace {
+
+// What is known of the window's size between two hides, in the logical
+// pixels of gtk_window_get_size.
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct SizeKeeper {
+  std::string file;
+  // The size of the last configure event, whatever the window's state: by
+  // the time the window is hidden, every state change before it has been
+  // handled too, so if the window is then neither maximised nor otherwise
+  // arranged, this is its own size, even when no allocation has followed the
+  // last resize yet.
+  Size configured;
+  // The size of the last allocation while the window was not arranged by the
+  // desktop: the size it goes back to from maximised. Allocations come after
+  // the state change that the same desktop action brings, where a configure
+  // event of a maximising window manager may come before it.
+  Size allocated;
+  // What the file would open the window with now.
+  WindowSize kept;
+};
+
+bool arrangedByTheDesktop(GtkWidget* widget) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  if (!window) return false;
+  const GdkWindowState state = gdk_window_get_state(window);
+  return (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_TILED)) != 0;
+}
+
+Size currentSize(GtkWidget* widget) {
+  Size size;
+  gtk_window_get_size(GTK_WINDOW(widget), &size.width, &size.height);
+  return size;
+}
+
+gboolean onConfigure(GtkWidget* widget, GdkEvent*, gpointer data) {
+  static_cast<SizeKeeper*>(data)->configured = currentSize(widget);
+  return FALSE;
+}
+
+void onSizeAllocate(GtkWidget* widget, GdkRectangle*, gpointer data) {
+  if (!arrangedByTheDesktop(widget)) static_cast<SizeKeeper*>(data)->allocated = currentSize(widget);
+}
+
+void onHide(GtkWidget* widget, gpointer data) {
+  auto* keeper = static_cast<SizeKeeper*>(data);
+  const bool arranged = arrangedByTheDesktop(widget);
+  const Size own = arranged ? keeper->allocated : keeper->configured;
+  const WindowSize now{own.width, own.height, gtk_window_is_maximized(GTK_WINDOW(widget)) == TRUE};
+  if (now == keeper->kept || now.width <= 0 || now.height <= 0) return;
+  // The window leaves the screen first; the file can take its time.
+  gdk_display_flush(gtk_widget_get_display(widget));
+  if (Result<void> written = writeWindowSize(keeper->file, now); !written) {
+    logWarning("the window's size is not kept for the next start: " + written.error().text);
+    return;
+  }
+  keeper->kept = now;
+}
+
+std::optional<AvailableArea> primaryArea() {
+  std::optional<shell::WorkArea> area = shell::primaryWorkArea();
+  if (!area) return std::nullopt;
+  return AvailableArea{area->width, area->height};
+}
+
+}  // namespace
+
+std::optional<std::string> keptWindowSizeFile(const std::string& applicationIdentifier) {
+  std::optional<std::string> directory = webview::resolveWebDataDirectory(processEnvironment(), applicationIdentifier);
+  if (!directory) return std::nullopt;
+  return *directory + "/" + kWindowSizeFileName;
+}
+
+WindowSize startSize(const std::optional<std::string>& file) {
+  return chooseStartSize(file ? readWindowSize(*file) : std::nullopt, primaryArea());
+}
+
+void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened) {
+  requireMainThread();
+  const Size size{opened.width, opened.height};
+  auto* keeper = new SizeKeeper{file, size, size, opened};
+  g_object_set_data_full(G_OBJECT(window), "lockvale-size-keeper", keeper,
+                         [](gpointer data) { delete static_cast<SizeKeeper*>(data); });
+  g_signal_connect(window, "configure-event", G_CALLBACK(onConfigure), keeper);
+  g_signal_connect(window, "size-allocate", G_CALLBACK(onSizeAllocate), keeper);
+  g_signal_connect(window, "hide", G_CALLBACK(onHide), keeper);
+}
+
+}  // namespace
+
+// --- The notice shown when automatic reloads have stopped ---
+// The in-window message shown when the vault page's process keeps dying and
+// automatic reloads have stopped: one line of text and a Reload button, laid
+// over the top of the view.
+namespace {
+
+class ReloadNotice {
+ public:
+  // `reload` is called with the widget the notice lies over (the view).
+  explicit ReloadNotice(std::function<void(GtkWidget* content)> reload);
+  // The bar's signal handler holds this object's address.
+  ReloadNotice(const ReloadNotice&) = delete;
+  ReloadNotice& operator=(const ReloadNotice&) = delete;
+
+  // Puts an overlay into `container` and returns it: the view goes into it
+  // and fills it, the notice (hidden until show) lies over its top edge.
+  GtkContainer* install(GtkContainer* container);
+
+  void show();
+  void hide();
+
+ private:
+  static void onResponse(GtkInfoBar* bar, gint response, gpointer self);
+
+  std::function<void(GtkWidget*)> reload_;
+  GtkWidget* overlay_ = nullptr;  // owned by the window
+  GtkWidget* bar_ = nullptr;     // owned by the overlay, which lives as long as the window
+  GtkWidget* button_ = nullptr;  // owned by the bar
+};
+
+namespace {
+
+constexpr gint kReloadResponse = 1;
+constexpr const char* kMessage = "The vault page stopped working several times in a row.";
+
+}  // namespace
+
+ReloadNotice::ReloadNotice(std::function<void(GtkWidget*)> reload) : reload_(std::move(reload)) {}
+
+GtkContainer* ReloadNotice::install(GtkContainer* container) {
+  overlay_ = gtk_overlay_new();
+  gtk_container_add(container, overlay_);
+
+  bar_ = gtk_info_bar_new();
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_WARNING);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), gtk_label_new(kMessage));
+  button_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "_Reload", kReloadResponse);
+  gtk_info_bar_set_default_response(GTK_INFO_BAR(bar_), kReloadResponse);
+  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
+  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
+  g_signal_connect(bar_, "response", G_CALLBACK(onResponse), this);
+  // The window's show_all must not reveal it.
+  gtk_widget_show_all(bar_);
+  gtk_widget_set_no_show_all(bar_, TRUE);
+  gtk_widget_hide(bar_);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), bar_);
+  return GTK_CONTAINER(overlay_);
+}
+
+void ReloadNotice::show() {
+  // The view may lose its process before it is placed in the window.
+  if (!bar_) return;
+  gtk_widget_show(bar_);
+  // Focused, so that the keyboard's Enter reloads at once.
+  gtk_widget_grab_focus(button_);
+}
+
+void ReloadNotice::hide() { gtk_widget_hide(bar_); }
+
+void ReloadNotice::onResponse(GtkInfoBar*, gint response, gpointer self) {
+  auto* notice = static_cast<ReloadNotice*>(self);
+  if (response != kReloadResponse) return;
+  notice->hide();
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(notice->overlay_));
+  if (content && notice->reload_) notice->reload_(content);
+}
+
+}  // namespace
+
 namespace {
 
 void restorePage(WebKitWebView* view, const std::string& address) {
