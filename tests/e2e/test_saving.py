@@ -25,6 +25,7 @@ from harness.waiting import wait_until
 
 SAVES_PAGE = "https://vault.lockvale.test/saves.html"
 SUB_SAVES_PAGE = "https://app.vault.lockvale.test/saves.html"
+OTHER_PORT_SAVES_PAGE = f"https://vault.lockvale.test:{os.environ.get('LV_VAULT_SECOND_PORT', '8443')}/saves.html"
 SAVE_DIALOG_TITLE = "Save File"
 MAIN_WINDOW_TITLE = "Lockvale \u2014 Password Manager"
 LOG_DOMAIN = "lockvale-desktop"
@@ -308,18 +309,32 @@ def test_a_fetch_in_flight_survives_a_saved_attachment(page):
 
 # --- Saves that are refused -------------------------------------------------------------
 
+def test_one_save_dialog_at_a_time(page):
+    before = len(page.refusals())
+    page.start("blob-link", "first.txt", "first")
+    dialog = wait_for_dialog(page)
+    for index in range(5):
+        page.start("blob-link", f"flood-{index}.txt", "flood")
+    wait_until(lambda: len(page.refusals()) - before == 5, 10, what="the flood to be refused")
+    assert all("a save dialog is already open" in line for line in page.refusals()[before:])
+    keys(dialog, "Return")
+    wait_for_file(page.downloads / "first.txt", b"first")
+    assert page.files() == ["first.txt"]
+
+
 SCRIPTED_KINDS = ["blob-link", "data-link", "https-link", "attachment", "blob-location"]
 
 
-def test_a_subdomain_page_and_a_subdomain_frame_write_nothing(page):
+@pytest.mark.parametrize("other_page", [SUB_SAVES_PAGE, OTHER_PORT_SAVES_PAGE], ids=["subdomain", "other-port"])
+def test_another_origin_and_a_subdomain_frame_write_nothing(page, other_page):
     before = len(page.refusals())
     home_before = page.files(page.home)
-    page.open_saves_page(SUB_SAVES_PAGE)
+    page.open_saves_page(other_page)
     for kind in SCRIPTED_KINDS:
-        page.start(kind, f"sub-{kind}.txt", "chosen by the subdomain")
+        page.start(kind, f"other-{kind}.txt", "chosen by another origin")
         time.sleep(0.2)
-        page.driver.execute_script("location.href = arguments[0]", SUB_SAVES_PAGE)
-        page.session.wait_for_page(SUB_SAVES_PAGE)
+        page.driver.execute_script("location.href = arguments[0]", other_page)
+        page.session.wait_for_page(other_page)
     wait_until(lambda: len(page.refusals()) - before == len(SCRIPTED_KINDS), 20,
                what="a debug line for each refused download")
     # A vault page with a subdomain frame that saves as soon as it loads.
