@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "base/MainThread.h"
 #include "base/Result.h"
 #include "bridge/DocumentKeys.h"
 
@@ -43,6 +44,7 @@ class ResourceTable {
   // The resource, if `id` is open and holds a T.
   template <typename T>
   std::shared_ptr<T> get(ResourceId id) const {
+    requireMainThread();
     auto it = resources_.find(id);
     return it == resources_.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second.resource);
   }
