@@ -6,6 +6,7 @@ must not open are refused and handed to nobody."""
 
 import os
 import time
+import urllib.parse
 
 import pytest
 from selenium.webdriver.common.action_chains import ActionChains
@@ -245,31 +246,48 @@ def test_window_open_of_external_address_returns_null_and_is_handed_off(
     assert elsewhere_requests(server_log, world, mark) == []
 
 
-def test_window_open_of_external_address_before_the_load_finished_reaches_the_desktop(
-        vault, stub_launchers, server_log, world):
+# What one person's click in a page that is still loading opens with window.open: the
+# addresses the page asks for, and what reaches the desktop.
+EARLY_OPENS = [
+    pytest.param([], ["https://elsewhere.test/early-open"], id="one-external-address"),
+    # One press admits one address, however many windows the click handler asks for.
+    pytest.param([f"https://elsewhere.test/flood{i}" for i in range(8)],
+                 ["https://elsewhere.test/flood0"], id="one-click-many-opens"),
+    # Schemes the desktop is never asked to open are refused without spending the press.
+    pytest.param(["file:///etc/passwd", "javascript:alert(1)", "data:text/html,x",
+                  "about:blank", "https://vault.lockvale.test/second.html",
+                  "mailto:someone@example.test"],
+                 ["mailto:someone@example.test"], id="only-the-desktops-schemes"),
+]
+
+
+@pytest.mark.parametrize("opens, handed_off", EARLY_OPENS)
+def test_window_open_before_the_load_finished_goes_through_the_gate(
+        vault, stub_launchers, server_log, world, opens, handed_off):
     """Until a page's load has finished the desktop hook is not in it, so its window.open
     reaches the engine as a request for a new window. That request goes through the
-    navigation gate as well: the address is handed to the desktop once, and no window
-    opens. (A person's click, so the engine lets the page open a window at all.)"""
+    navigation gate as well: an address outside the vault domain is handed to the desktop
+    once, and no window opens. (A person's click, so the engine lets the page open a window
+    at all.)"""
     driver = vault.driver
     handles = driver.window_handles
     mark = server_log.mark()
-    page = world.vault_url + "/early-open.html"
+    page = world.vault_url + "/early-open.html" + (
+        "?" + urllib.parse.urlencode([("open", address) for address in opens]) if opens else "")
     driver.execute_script("window.location.href = arguments[0]", page)
     # The held image has been asked for, so the button before it is in the document.
-    server_log.wait_for_request(world.vault_host, "/vault.css?lv-delay=10000&early-open",
+    server_log.wait_for_request(world.vault_host, "/vault.css?lv-delay=6000&early-open",
                                 since=mark, timeout=20)
 
     real_input.click_at(vault, 300, 300)
 
-    wait_for_launch(stub_launchers, "https://elsewhere.test/early-open")
+    wait_for_launch(stub_launchers, handed_off[0])
     # WebDriver answers once the load has finished: the hook came after the click.
     assert driver.execute_script("return [window.lvHookedAtClick, window.lvOpened]") == \
-        [False, None]
+        [False, [None] * max(len(opens), 1)]
     assert driver.current_url == page, "the window stayed on its page"
     assert driver.window_handles == handles
-    assert launches_until_marker(vault, stub_launchers, world) == \
-        [["https://elsewhere.test/early-open"]]
+    assert launches_until_marker(vault, stub_launchers, world) == [[a] for a in handed_off]
 
 
 # Buttons whose window.open call stays on the vault domain (or names no address): the
