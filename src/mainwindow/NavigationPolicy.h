@@ -43,7 +43,8 @@ std::string describeRefusal(const url::Url& destination, RefusalOutcome outcome)
 
 class NavigationPolicy {
  public:
-  // `userGesture`: counted as the user's own (see UserGestureBudget).
+  // `userGesture`: counted as the user's own (see UserGestureBudget in
+  // opener/HandOffScheduler.h).
   using HandOff = std::function<opener::HandOffAdmission(std::string address, bool userGesture)>;
 
   // Whether a destination off the vault domain starts a save rather than
