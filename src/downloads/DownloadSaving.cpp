@@ -122,13 +122,38 @@ std::optional<bool> DownloadSaving::judgeSaveNavigation(const url::Url& destinat
 
 // --- The window's documents ---------------------------------------------------
 
+namespace {
+
+// A history entry whose document had a frame of another origin is marked, so
+// that the document keeps the mark when the back/forward cache brings it back.
+constexpr const char* kForeignFrameKey = "lockvale-foreign-frame";
+
+WebKitBackForwardListItem* currentEntry(WebKitWebView* view) {
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view);
+  return history ? webkit_back_forward_list_get_current_item(history) : nullptr;
+}
+
+bool entryHadForeignFrame(WebKitWebView* view) {
+  WebKitBackForwardListItem* entry = currentEntry(view);
+  return entry && g_object_get_data(G_OBJECT(entry), kForeignFrameKey);
+}
+
+void markForeignFrame(WebKitWebView* view) {
+  if (WebKitBackForwardListItem* entry = currentEntry(view)) {
+    g_object_set_data(G_OBJECT(entry), kForeignFrameKey, GINT_TO_POINTER(1));
+  }
+}
+
+}  // namespace
+
 void DownloadSaving::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* saving = static_cast<DownloadSaving*>(self);
   const char* uri = webkit_web_view_get_uri(view);
   Result<url::Url> address = url::parse(uri ? uri : "");
   // An address that does not parse is no vault document.
-  saving->documents_.topCommitted(address ? *address : url::parse("about:blank").value());
+  saving->documents_.topCommitted(address ? *address : url::parse("about:blank").value(),
+                                  entryHadForeignFrame(view));
 }
 
 // --- Answers that become downloads ---------------------------------------------
@@ -155,7 +180,10 @@ void DownloadSaving::judgeResponse(WebKitResponsePolicyDecision* decision) {
   switch (responseFate(address->scheme(), topFrame, isAttachment(response),
                        webkit_response_policy_decision_is_mime_type_supported(decision))) {
     case ResponseFate::Show:
-      if (!topFrame) documents_.frameLoading(*address);
+      if (!topFrame) {
+        documents_.frameLoading(*address);
+        if (documents_.foreignFrame()) markForeignFrame(view_);
+      }
       webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
       return;
     case ResponseFate::Save: webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision)); return;

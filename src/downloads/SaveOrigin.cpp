@@ -39,9 +39,9 @@ bool isVaultOrigin(const url::Origin& origin, std::string_view vaultHost) {
 
 WindowDocuments::WindowDocuments(std::string vaultHost) : vaultHost_(std::move(vaultHost)) {}
 
-void WindowDocuments::topCommitted(const url::Url& address) {
+void WindowDocuments::topCommitted(const url::Url& address, bool hadForeignFrame) {
   topIsVault_ = isVaultAddress(address, vaultHost_);
-  foreignFrame_ = false;
+  foreignFrame_ = hadForeignFrame;
 }
 
 void WindowDocuments::frameLoading(const url::Url& address) {

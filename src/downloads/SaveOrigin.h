@@ -31,9 +31,12 @@ class WindowDocuments {
  public:
   explicit WindowDocuments(std::string vaultHost);
 
-  // The top frame committed a new document at `address`. A blob: address
-  // has the origin of its maker; a data: or about: one is no vault document.
-  void topCommitted(const url::Url& address);
+  // The top frame committed a document at `address`. A blob: address has
+  // the origin of its maker; a data: or about: one is no vault document.
+  // `hadForeignFrame`: the document (or one before it in the same history
+  // entry) had a frame of another origin; a document restored from the
+  // back/forward cache comes back with its frames, which load nothing anew.
+  void topCommitted(const url::Url& address, bool hadForeignFrame = false);
   // A frame (at any depth) is about to show the document at `address`.
   // about: documents take the origin of whoever made them, which is a
   // document already counted, so they change nothing.

@@ -89,6 +89,14 @@ TEST(WindowDocuments, ANewTopDocumentStartsWithoutForeignFrames) {
   EXPECT_FALSE(documents.topIsVault());
 }
 
+TEST(WindowDocuments, ADocumentBackFromTheCacheKeepsItsForeignFrame) {
+  WindowDocuments documents(kVaultHost);
+  documents.topCommitted(parsed(kVaultPage), true);
+  EXPECT_TRUE(documents.topIsVault());
+  EXPECT_TRUE(documents.foreignFrame());
+  EXPECT_FALSE(judgeDownload(DownloadRequest{"data:,x", std::nullopt}, documents).save);
+}
+
 struct FateCase {
   const char* scheme;
   bool topFrame, attachment, typeShown;

@@ -170,10 +170,16 @@ def mode_of(path):
     return stat.S_IMODE(os.stat(path).st_mode)
 
 
+def staging_left(folder):
+    return any(p.name.startswith(".lockvale-save-") for p in folder.iterdir())
+
+
 def wait_for_file(path, content, timeout=20):
+    """The file holds `content`, and the private directory it came through is gone (it
+    goes right after the rename)."""
     try:
-        wait_until(lambda: path.exists() and path.read_bytes() == content, timeout,
-                   what=f"{path} with the page's content")
+        wait_until(lambda: path.exists() and path.read_bytes() == content and not staging_left(path.parent),
+                   timeout, what=f"{path} with the page's content")
     except Exception:
         print("folder holds", sorted(p.name for p in path.parent.iterdir()))
         raise
@@ -181,7 +187,7 @@ def wait_for_file(path, content, timeout=20):
 
 # --- Saves that work ------------------------------------------------------------------
 
-@pytest.mark.parametrize("kind", ["blob-link", "data-link", "https-link", "attachment"])
+@pytest.mark.parametrize("kind", ["blob-link", "blob-link-revoked", "data-link", "https-link", "attachment"])
 def test_a_vault_save_opens_the_dialog_and_writes_the_chosen_file_owner_only(page, kind):
     content = f"every password, through {kind}\n"
     page.start(kind, f"vault-export-{kind}.json", content)
@@ -308,6 +314,31 @@ def test_a_fetch_in_flight_survives_a_saved_attachment(page):
 
 
 # --- Saves that are refused -------------------------------------------------------------
+
+def in_frame(saver, script):
+    """Runs `script` in the saves page's frame, as the frame's own script would."""
+    saver.driver.switch_to.frame(saver.driver.find_element("id", "saves-frame"))
+    try:
+        return saver.driver.execute_script(script)
+    finally:
+        saver.driver.switch_to.default_content()
+
+
+def test_a_subdomain_frame_back_from_the_page_cache_still_writes_nothing(page):
+    cached = f"{SAVES_PAGE}?lv-cacheable&frame={SUB_SAVES_PAGE}%3Flv-cacheable"
+    load = page.open_saves_page(cached)
+    wait_until(lambda: in_frame(page, "return typeof lvSave === 'function'"), 10, what="the frame's script")
+    page.driver.execute_script("location.href = arguments[0]", "https://vault.lockvale.test/second.html?lv-cacheable")
+    page.session.wait_for_page("https://vault.lockvale.test/second.html?lv-cacheable")
+    page.driver.back()
+    page.session.wait_for_page(cached)
+    assert page.driver.execute_script("return window.lvLoadId") == load, "restored from the page cache"
+    before = len(page.refusals())
+    in_frame(page, "lvSave('data-link', 'from-the-frame.txt', 'chosen by the frame')")
+    wait_until(lambda: len(page.refusals()) - before == 1, 20, what="the frame's save to be refused")
+    assert "a frame of the page shows a document of another origin" in page.refusals()[-1]
+    assert page.files() == []
+
 
 def test_one_save_dialog_at_a_time(page):
     before = len(page.refusals())

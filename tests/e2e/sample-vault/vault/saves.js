@@ -19,6 +19,13 @@ function lvSave(kind, name, content) {
   };
   switch (kind) {
     case "blob-link": return lvSaveLink(blobUrl(), name);
+    // Revoked at once, as many pages do right after click().
+    case "blob-link-revoked": {
+      var address = blobUrl();
+      lvSaveLink(address, name);
+      URL.revokeObjectURL(address);
+      return;
+    }
     case "data-link": return lvSaveLink("data:application/octet-stream;base64," + btoa(content), name);
     case "https-link": return lvSaveLink(lvAttachmentAddress(name, content), name);
     // The name comes from the answer's Content-Disposition.
