@@ -1,7 +1,7 @@
 #include "shell/TrayIcon.h"
 
 #include "base/FatalStop.h"
-#include "shell/indicator/TrayIdentifier.h"
+#include "shell/indicator/IconLocation.h"
 
 namespace lockvale::shell {
 

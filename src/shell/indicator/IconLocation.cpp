@@ -11,6 +11,7 @@
 #include "base/PrivateDirectory.h"
 
 namespace lockvale::shell {
+
 namespace {
 
 std::string joinPath(std::string_view directory, std::string_view name) {
@@ -83,6 +84,17 @@ std::string iconFilePathAt(const IconDirectory& directory, std::string_view tray
                            unsigned long generation) {
   return joinPath(directory.path, std::string(kIconFilePrefix) + std::string(trayIdentifier) + "-" +
                                       std::to_string(generation) + ".png");
+}
+
+// --- Tray identifiers ---
+
+std::string formatTrayIdentifier(long processId, std::uint64_t sequence) {
+  return std::to_string(processId) + "-" + std::to_string(sequence);
+}
+
+std::string nextTrayIdentifier() {
+  static TrayIdentifierCounter counter;
+  return formatTrayIdentifier(static_cast<long>(getpid()), counter.take());
 }
 
 }  // namespace lockvale::shell

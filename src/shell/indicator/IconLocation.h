@@ -1,5 +1,6 @@
 #pragma once
-// Where the tray icon file lives, and how it is written there.
+// Where the tray icon file lives, how it is written there, and the tray
+// identifiers that name it (at the end).
 //
 // With an absolute XDG_RUNTIME_DIR the icons go to a fixed subdirectory of
 // it: that directory is private to the user already, so the subdirectory is
@@ -15,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -57,5 +59,23 @@ Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t
 // generation, so a host that caches icons by file name shows the new one.
 std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
                            unsigned long generation);
+
+// Tray identifiers: "<process id>-<n>", where n counts the tray icons made by
+// this process, starting at 1. Two processes never share an identifier, so
+// their indicator ids and icon files never collide.
+
+// A counter that hands out 1, 2, 3, ... once each, also across threads.
+class TrayIdentifierCounter {
+ public:
+  std::uint64_t take() { return next_.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<std::uint64_t> next_{1};
+};
+
+std::string formatTrayIdentifier(long processId, std::uint64_t sequence);
+
+// The next identifier of this process (process-wide counter; thread-safe).
+std::string nextTrayIdentifier();
 
 }  // namespace lockvale::shell

@@ -18,7 +18,6 @@
 #include "shell/indicator/IconLocation.h"
 #include "shell/indicator/IndicatorLibrary.h"
 #include "shell/indicator/RgbaImage.h"
-#include "shell/indicator/TrayIdentifier.h"
 
 namespace lockvale::shell {
 
