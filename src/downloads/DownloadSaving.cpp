@@ -209,7 +209,15 @@ void onFinished(WebKitDownload* download, gpointer bar) {
 
 void DownloadSaving::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
   auto* saving = static_cast<DownloadSaving*>(self);
-  if (webkit_download_get_web_view(download) != saving->view_) return;
+  // The context serves this view alone; anything else would be saved unasked
+  // by the engine's own default, so it is stopped.
+  if (webkit_download_get_web_view(download) != saving->view_) {
+    logDebug("download not started by the window's view refused");
+    g_signal_connect(download, "decide-destination",
+                     G_CALLBACK(+[](WebKitDownload*, gchar*, gpointer) -> gboolean { return TRUE; }), nullptr);
+    webkit_download_cancel(download);
+    return;
+  }
   saving->startSave(download);
 }
 

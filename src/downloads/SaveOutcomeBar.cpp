@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "base/GObjectRef.h"
-
 namespace lockvale::downloads {
 namespace {
 
