@@ -16,10 +16,10 @@
 namespace lockvale::downloads {
 
 struct DownloadSaving::Save {
-  std::string name;                 // the name proposed, then the one chosen
+  std::string name;                  // the name proposed, then the one chosen
   std::optional<StagedFile> staged;  // once the person chose where
   bool replace = false;
-  bool cancelled = false;           // refused, or the person cancelled: nothing to tell
+  bool cancelled = false;  // refused, or the person cancelled: nothing to tell
   bool finished = false;
   std::optional<std::string> failure;
 };
@@ -152,8 +152,7 @@ void DownloadSaving::onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
   const char* uri = webkit_web_view_get_uri(view);
   Result<url::Url> address = url::parse(uri ? uri : "");
   // An address that does not parse is no vault document.
-  saving->documents_.topCommitted(address ? *address : url::parse("about:blank").value(),
-                                  entryHadForeignFrame(view));
+  saving->documents_.topCommitted(address ? *address : url::parse("about:blank").value(), entryHadForeignFrame(view));
 }
 
 // --- Answers that become downloads ---------------------------------------------

@@ -52,8 +52,8 @@ class DownloadSaving : public std::enable_shared_from_this<DownloadSaving> {
                                  gpointer self);
   static gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer self);
   static void onDownloadStarted(WebKitWebContext* context, WebKitDownload* download, gpointer self);
-  static gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
-                                WebKitHitTestResult* hit, gpointer self);
+  static gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event, WebKitHitTestResult* hit,
+                                gpointer self);
 
   void judgeResponse(WebKitResponsePolicyDecision* decision);
   void startSave(WebKitDownload* download);
@@ -65,7 +65,7 @@ class DownloadSaving : public std::enable_shared_from_this<DownloadSaving> {
   SaveOutcomeBar& outcomes_;
   WebKitWebView* view_ = nullptr;  // the window's view: it outlives this
   bool dialogOpen_ = false;
-  std::string menuAddress_;        // a context menu save on its way to download-started
+  std::string menuAddress_;  // a context menu save on its way to download-started
 };
 
 }  // namespace lockvale::downloads

@@ -13,8 +13,8 @@
 namespace lockvale::downloads {
 
 struct SaveChoice {
-  std::string path;     // absolute path of the chosen file
-  bool replace = false; // a file of that name exists and the person confirmed replacing it
+  std::string path;      // absolute path of the chosen file
+  bool replace = false;  // a file of that name exists and the person confirmed replacing it
 };
 
 // Shows the dialog in `folder` with `name` proposed and returns at once;

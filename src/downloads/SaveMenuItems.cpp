@@ -21,8 +21,7 @@ ItemFate fateOf(WebKitContextMenuAction action) {
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK:
-    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-      return ItemFate::Remove;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return ItemFate::Remove;
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK: return ItemFate::SaveLink;
     case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK: return ItemFate::SaveImage;
     default: return ItemFate::Keep;
@@ -44,8 +43,7 @@ WebKitContextMenuItem* saveItem(const char* label, const std::string& address,
   auto action = GObjectRef<GSimpleAction>::adopt(g_simple_action_new("lockvale-save", G_VARIANT_TYPE_STRING));
   auto* kept = new std::function<void(const std::string&)>(save);
   g_signal_connect_data(
-      action.get(), "activate",
-      G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
+      action.get(), "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* parameter, gpointer data) {
         (*static_cast<std::function<void(const std::string&)>*>(data))(g_variant_get_string(parameter, nullptr));
       }),
       kept, [](gpointer data, GClosure*) { delete static_cast<std::function<void(const std::string&)>*>(data); },
@@ -72,8 +70,8 @@ void fitContextMenu(WebKitContextMenu* menu, WebKitHitTestResult* hit, std::stri
     const bool link = fate == ItemFate::SaveLink;
     std::optional<std::string> address;
     if (fate != ItemFate::Remove) {
-      address = saveableAddress(link ? webkit_hit_test_result_get_link_uri(hit) : webkit_hit_test_result_get_image_uri(hit),
-                                vaultHost);
+      address = saveableAddress(
+          link ? webkit_hit_test_result_get_link_uri(hit) : webkit_hit_test_result_get_image_uri(hit), vaultHost);
     }
     webkit_context_menu_remove(menu, item);
     if (address) {

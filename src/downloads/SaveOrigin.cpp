@@ -19,7 +19,8 @@ constexpr const char* kForeignFrame =
     "a frame of the page shows a document of another origin, which may have started it";
 
 SaveDecision judgeHttps(const url::Url& address, const DownloadRequest& request, const WindowDocuments& documents) {
-  if (!url::isVaultDomainHost(address.hostname(), documents.vaultHost())) return refused("its address is outside the vault domain");
+  if (!url::isVaultDomainHost(address.hostname(), documents.vaultHost()))
+    return refused("its address is outside the vault domain");
   if (request.referrer) {
     const Result<url::Url> starter = url::parse(*request.referrer);
     if (!starter || !isVaultAddress(*starter, documents.vaultHost())) {
@@ -55,7 +56,8 @@ SaveDecision judgeDownload(const DownloadRequest& request, const WindowDocuments
   if (!address) return refused("its address does not parse");
   const std::string& scheme = address->scheme();
   if (scheme == "blob") {
-    if (!isVaultAddress(*address, documents.vaultHost())) return refused("the blob was made by a document of another origin");
+    if (!isVaultAddress(*address, documents.vaultHost()))
+      return refused("the blob was made by a document of another origin");
     return saved();
   }
   if (scheme == "data") {

@@ -53,8 +53,8 @@ class WindowDocuments {
 };
 
 struct DownloadRequest {
-  std::string address;                 // the download's address, as the engine gives it
-  std::optional<std::string> referrer; // the request's "Referer" header, when it has one
+  std::string address;                  // the download's address, as the engine gives it
+  std::optional<std::string> referrer;  // the request's "Referer" header, when it has one
 };
 
 struct SaveDecision {

@@ -16,9 +16,9 @@ url::Url parsed(const char* address) { return url::parse(address).value(); }
 
 struct DownloadCase {
   const char* what;
-  const char* top;          // the top document
-  const char* frame;        // a frame document loaded in it, or null
-  const char* address;      // the download
+  const char* top;      // the top document
+  const char* frame;    // a frame document loaded in it, or null
+  const char* address;  // the download
   std::optional<std::string> referrer;
   bool saved;
 };
@@ -42,38 +42,62 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DownloadCase{"vault blob", kVaultPage, nullptr, kVaultBlob, std::nullopt, true},
         DownloadCase{"vault data", kVaultPage, nullptr, "data:text/plain,x", std::nullopt, true},
-        DownloadCase{"vault https", kVaultPage, nullptr, "https://vault.lockvale.test/export", "https://vault.lockvale.test/", true},
-        DownloadCase{"vault https to a subdomain", kVaultPage, nullptr, "https://files.vault.lockvale.test/a", "https://vault.lockvale.test/", true},
-        DownloadCase{"vault https without referrer", kVaultPage, nullptr, "https://vault.lockvale.test/a", std::nullopt, true},
-        DownloadCase{"vault frame of the vault origin", kVaultPage, "https://vault.lockvale.test/frame", "data:,x", std::nullopt, true},
+        DownloadCase{"vault https", kVaultPage, nullptr, "https://vault.lockvale.test/export",
+                     "https://vault.lockvale.test/", true},
+        DownloadCase{"vault https to a subdomain", kVaultPage, nullptr, "https://files.vault.lockvale.test/a",
+                     "https://vault.lockvale.test/", true},
+        DownloadCase{"vault https without referrer", kVaultPage, nullptr, "https://vault.lockvale.test/a", std::nullopt,
+                     true},
+        DownloadCase{"vault frame of the vault origin", kVaultPage, "https://vault.lockvale.test/frame", "data:,x",
+                     std::nullopt, true},
         DownloadCase{"about:blank frame counts as its maker", kVaultPage, "about:blank", "data:,x", std::nullopt, true},
         // The top document is not the vault's.
-        DownloadCase{"subdomain page, data", "https://app.vault.lockvale.test/", nullptr, "data:,x", std::nullopt, false},
-        DownloadCase{"subdomain page, its blob", "https://app.vault.lockvale.test/", nullptr, "blob:https://app.vault.lockvale.test/1", std::nullopt, false},
-        DownloadCase{"subdomain page, https", "https://app.vault.lockvale.test/", nullptr, "https://vault.lockvale.test/a", "https://app.vault.lockvale.test/", false},
-        DownloadCase{"vault host on another port", "https://vault.lockvale.test:8443/", nullptr, "data:,x", std::nullopt, false},
+        DownloadCase{"subdomain page, data", "https://app.vault.lockvale.test/", nullptr, "data:,x", std::nullopt,
+                     false},
+        DownloadCase{"subdomain page, its blob", "https://app.vault.lockvale.test/", nullptr,
+                     "blob:https://app.vault.lockvale.test/1", std::nullopt, false},
+        DownloadCase{"subdomain page, https", "https://app.vault.lockvale.test/", nullptr,
+                     "https://vault.lockvale.test/a", "https://app.vault.lockvale.test/", false},
+        DownloadCase{"vault host on another port", "https://vault.lockvale.test:8443/", nullptr, "data:,x",
+                     std::nullopt, false},
         DownloadCase{"vault host over http", "http://vault.lockvale.test/", nullptr, "data:,x", std::nullopt, false},
-        DownloadCase{"top document is a vault blob, of the vault origin", kVaultBlob, nullptr, "data:,x", std::nullopt, true},
+        DownloadCase{"top document is a vault blob, of the vault origin", kVaultBlob, nullptr, "data:,x", std::nullopt,
+                     true},
         DownloadCase{"top document is a data: address", "data:text/html,x", nullptr, "data:,x", std::nullopt, false},
         DownloadCase{"top document is about:blank", "about:blank", nullptr, "data:,x", std::nullopt, false},
         // A frame of another origin may have started it.
-        DownloadCase{"subdomain frame, data", kVaultPage, "https://app.vault.lockvale.test/f", "data:,x", std::nullopt, false},
-        DownloadCase{"subdomain frame, https without referrer", kVaultPage, "https://app.vault.lockvale.test/f", "https://vault.lockvale.test/a", std::nullopt, false},
-        DownloadCase{"subdomain frame, https it started", kVaultPage, "https://app.vault.lockvale.test/f", "https://vault.lockvale.test/a", "https://app.vault.lockvale.test/f", false},
-        DownloadCase{"other port frame, data", kVaultPage, "https://vault.lockvale.test:8443/f", "data:,x", std::nullopt, false},
-        DownloadCase{"subdomain frame's blob", kVaultPage, "https://app.vault.lockvale.test/f", "blob:https://app.vault.lockvale.test/1", std::nullopt, false},
+        DownloadCase{"subdomain frame, data", kVaultPage, "https://app.vault.lockvale.test/f", "data:,x", std::nullopt,
+                     false},
+        DownloadCase{"subdomain frame, https without referrer", kVaultPage, "https://app.vault.lockvale.test/f",
+                     "https://vault.lockvale.test/a", std::nullopt, false},
+        DownloadCase{"subdomain frame, https it started", kVaultPage, "https://app.vault.lockvale.test/f",
+                     "https://vault.lockvale.test/a", "https://app.vault.lockvale.test/f", false},
+        DownloadCase{"other port frame, data", kVaultPage, "https://vault.lockvale.test:8443/f", "data:,x",
+                     std::nullopt, false},
+        DownloadCase{"subdomain frame's blob", kVaultPage, "https://app.vault.lockvale.test/f",
+                     "blob:https://app.vault.lockvale.test/1", std::nullopt, false},
         // The referrer and the blob's origin name the document that started it.
-        DownloadCase{"vault https the vault started beside a foreign frame", kVaultPage, "https://app.vault.lockvale.test/f", "https://vault.lockvale.test/a", "https://vault.lockvale.test/items", true},
-        DownloadCase{"vault blob beside a foreign frame", kVaultPage, "https://app.vault.lockvale.test/f", kVaultBlob, std::nullopt, true},
-        DownloadCase{"referrer of another port", kVaultPage, nullptr, "https://vault.lockvale.test/a", "https://vault.lockvale.test:8443/", false},
-        DownloadCase{"referrer that does not parse", kVaultPage, nullptr, "https://vault.lockvale.test/a", "not a url", false},
+        DownloadCase{"vault https the vault started beside a foreign frame", kVaultPage,
+                     "https://app.vault.lockvale.test/f", "https://vault.lockvale.test/a",
+                     "https://vault.lockvale.test/items", true},
+        DownloadCase{"vault blob beside a foreign frame", kVaultPage, "https://app.vault.lockvale.test/f", kVaultBlob,
+                     std::nullopt, true},
+        DownloadCase{"referrer of another port", kVaultPage, nullptr, "https://vault.lockvale.test/a",
+                     "https://vault.lockvale.test:8443/", false},
+        DownloadCase{"referrer that does not parse", kVaultPage, nullptr, "https://vault.lockvale.test/a", "not a url",
+                     false},
         // The address itself.
-        DownloadCase{"https outside the vault domain", kVaultPage, nullptr, "https://elsewhere.test/a", "https://vault.lockvale.test/", false},
-        DownloadCase{"look-alike host", kVaultPage, nullptr, "https://xvault.lockvale.test/a", "https://vault.lockvale.test/", false},
-        DownloadCase{"http on the vault host", kVaultPage, nullptr, "http://vault.lockvale.test/a", "https://vault.lockvale.test/", false},
+        DownloadCase{"https outside the vault domain", kVaultPage, nullptr, "https://elsewhere.test/a",
+                     "https://vault.lockvale.test/", false},
+        DownloadCase{"look-alike host", kVaultPage, nullptr, "https://xvault.lockvale.test/a",
+                     "https://vault.lockvale.test/", false},
+        DownloadCase{"http on the vault host", kVaultPage, nullptr, "http://vault.lockvale.test/a",
+                     "https://vault.lockvale.test/", false},
         DownloadCase{"file address", kVaultPage, nullptr, "file:///etc/passwd", std::nullopt, false},
-        DownloadCase{"blob of a subdomain", kVaultPage, nullptr, "blob:https://app.vault.lockvale.test/1", std::nullopt, false},
-        DownloadCase{"blob of another port", kVaultPage, nullptr, "blob:https://vault.lockvale.test:8443/1", std::nullopt, false},
+        DownloadCase{"blob of a subdomain", kVaultPage, nullptr, "blob:https://app.vault.lockvale.test/1", std::nullopt,
+                     false},
+        DownloadCase{"blob of another port", kVaultPage, nullptr, "blob:https://vault.lockvale.test:8443/1",
+                     std::nullopt, false},
         DownloadCase{"blob of nothing", kVaultPage, nullptr, "blob:null/1", std::nullopt, false}));
 
 TEST(WindowDocuments, ANewTopDocumentStartsWithoutForeignFrames) {
@@ -105,14 +129,10 @@ struct FateCase {
 
 TEST(ResponseFate, AttachmentsAndUnshownTypesAreSavedBlobAndDataNeverShown) {
   const FateCase cases[] = {
-      {"https", true, false, true, ResponseFate::Show},
-      {"https", false, false, true, ResponseFate::Show},
-      {"https", true, true, true, ResponseFate::Save},
-      {"https", false, true, true, ResponseFate::Save},
-      {"https", true, false, false, ResponseFate::Save},
-      {"blob", true, false, true, ResponseFate::Save},
-      {"data", true, false, true, ResponseFate::Save},
-      {"blob", false, false, true, ResponseFate::Refuse},
+      {"https", true, false, true, ResponseFate::Show},   {"https", false, false, true, ResponseFate::Show},
+      {"https", true, true, true, ResponseFate::Save},    {"https", false, true, true, ResponseFate::Save},
+      {"https", true, false, false, ResponseFate::Save},  {"blob", true, false, true, ResponseFate::Save},
+      {"data", true, false, true, ResponseFate::Save},    {"blob", false, false, true, ResponseFate::Refuse},
       {"data", false, true, false, ResponseFate::Refuse},
   };
   for (const FateCase& c : cases) {

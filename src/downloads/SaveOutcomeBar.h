@@ -31,9 +31,9 @@ class SaveOutcomeBar {
   void show(GtkMessageType type, const std::string& text, bool withFolder);
 
   std::function<void(const std::string&)> openFolder_;
-  std::string folder_;            // of the file last saved
-  GtkWidget* bar_ = nullptr;      // owned by the overlay, which lives as long as the window
-  GtkWidget* label_ = nullptr;    // owned by the bar
+  std::string folder_;                 // of the file last saved
+  GtkWidget* bar_ = nullptr;           // owned by the overlay, which lives as long as the window
+  GtkWidget* label_ = nullptr;         // owned by the bar
   GtkWidget* folderButton_ = nullptr;  // owned by the bar
 };
 

@@ -49,7 +49,8 @@ TEST_F(StagedFileTest, StagesInAPrivateDirectoryAndCommitsOwnerOnly) {
   ASSERT_TRUE(staged) << staged.error().text;
   const fs::path staging = staged->stagingPath();
   EXPECT_EQ(staging.filename(), "vault-export.json");
-  EXPECT_EQ(staging.parent_path().parent_path(), folder.path()) << "same folder, so the rename stays on one file system";
+  EXPECT_EQ(staging.parent_path().parent_path(), folder.path())
+      << "same folder, so the rename stays on one file system";
   EXPECT_EQ(modeOf(staging.parent_path()), 0700u);
   EXPECT_FALSE(fs::exists(target));
 
