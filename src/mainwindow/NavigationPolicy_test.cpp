@@ -327,5 +327,33 @@ INSTANTIATE_TEST_SUITE_P(
         NewWindowCase{"NoAddress", nullptr, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The save path answers for the addresses with which a page saves a file;
+// the gate decides everything else as before.
+TEST(NavigationPolicySaves, ASaveProceedsARefusedOneStopsAndNeitherIsHandedOff) {
+  std::vector<std::string> handedOff;
+  std::vector<std::string> asked;
+  NavigationPolicy policy(
+      kVaultHost,
+      [&](std::string address, bool) {
+        handedOff.push_back(std::move(address));
+        return opener::HandOffAdmission::Queued;
+      },
+      [&](const url::Url& destination) {
+        asked.push_back(destination.href());
+        if (destination.href() == "blob:https://vault.lockvale.test/1") return NavigationPolicy::SaveAnswer::Save;
+        if (destination.scheme() == "data") return NavigationPolicy::SaveAnswer::Refused;
+        return NavigationPolicy::SaveAnswer::NotASave;
+      });
+  EXPECT_TRUE(policy.decide(url::parse("blob:https://vault.lockvale.test/1").value(), false));
+  EXPECT_FALSE(policy.decide(url::parse("data:,x").value(), false));
+  EXPECT_FALSE(policy.decide(url::parse("blob:https://app.vault.lockvale.test/2").value(), false));
+  EXPECT_FALSE(policy.decide(url::parse("https://elsewhere.test/").value(), false));
+  EXPECT_TRUE(policy.decide(url::parse("https://vault.lockvale.test/x").value(), false));
+  EXPECT_EQ(handedOff, std::vector<std::string>{"https://elsewhere.test/"});
+  // The vault domain is never put to the save path.
+  EXPECT_EQ(asked, (std::vector<std::string>{"blob:https://vault.lockvale.test/1", "data:,x",
+                                             "blob:https://app.vault.lockvale.test/2", "https://elsewhere.test/"}));
+}
+
 }  // namespace
 }  // namespace lockvale::mainwindow
