@@ -1,15 +1,53 @@
 #include "webview/WebContextRegistry.h"
 
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <utility>
 
+#include "base/BuildSettings.h"
 #include "base/Log.h"
-#include "webview/AutomationIdentity.h"
 #include "webview/WebSandbox.h"
 
 namespace lockvale::webview {
+
+// --- What a WebDriver session learns, and the view it drives ---
+// What a WebDriver session learns about this program, and how it reaches the
+// existing view instead of asking for a new one.
+namespace {
+
+// The browser name a WebDriver client must ask for in its capabilities.
+inline constexpr const char* kAutomationBrowserName = "lockvale";
+
+// Answers the context's automation sessions: names the program and hands
+// each session the entry's main view as its browsing context.
+void connectAutomation(WebContextEntry& entry);
+
+namespace {
+
+// The program never opens a second view: the session drives the main one.
+WebKitWebView* existingMainView(WebKitAutomationSession*, gpointer data) {
+  return static_cast<WebContextEntry*>(data)->mainView;
+}
+
+void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
+  webkit_application_info_set_name(info, kAutomationBrowserName);
+  webkit_application_info_set_version(info, build::kVersionMajor, build::kVersionMinor, build::kVersionPatch);
+  webkit_automation_session_set_application_info(session, info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(existingMainView), data);
+}
+
+}  // namespace
+
+void connectAutomation(WebContextEntry& entry) {
+  g_signal_connect(entry.context.get(), "automation-started", G_CALLBACK(onAutomationStarted),
+                   &entry);
+}
+
+}  // namespace
+
 namespace {
 
 constexpr const char* kCookieFile = "cookies";

@@ -1,28 +1,313 @@
-// Web view creation, read top to bottom as startWebView runs it: the web data
-// directory and the engine context, the view, its settings, its handlers in
-// the order they are connected, its page scripts, the custom schemes, and the
-// load. The decisions that need no engine (navigation verdicts, page script
-// order, the automation switch, the data directory, the sandbox, software
-// painting) live beside this file.
-
 #include "webview/WebView.h"
 
 #include <gio/gio.h>
+#include <glib.h>
+#include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "base/Environment.h"
+#include "base/GObjectRef.h"
+#include "base/MainThread.h"
+#include "base/PrivateDirectory.h"
 #include "bridge/CommandBridge.h"
 #include "webview/AutomationSwitch.h"
+#include "webview/DroppedPaths.h"
 #include "webview/HeldKeys.h"
-#include "base/Environment.h"
-#include "base/PrivateDirectory.h"
 #include "webview/SoftwarePainting.h"
-#include "webview/StoreFlush.h"
-#include "webview/SyntheticHistoryButtons.h"
+#include "webview/SyntheticMouseEvent.h"
 #include "webview/WebContextRegistry.h"
 #include "webview/WebDataDirectory.h"
 
 namespace lockvale::webview {
+
+// --- Files dropped on the view -----------------------------------------------
+// Files dragged onto a web view are taken from the page and reported as the
+// window's drag-and-drop events. Drags that carry no file (text, or a URI
+// list of web addresses only) stay the engine's.
+namespace {
+
+// Connects the view's drag handlers. Without a report function nothing is
+// connected and every drag is the engine's.
+void installFileDropInterception(WebKitWebView* view, DragDropReport report);
+
+namespace {
+
+constexpr const char* kFileDropKey = "lockvale-file-drop";
+
+// One drag at a time: entered from the arrival of a URI list that names files
+// until its drop or its leaving.
+struct FileDrag {
+  DragDropReport report;
+  GtkWidget* view = nullptr;
+  bool entered = false;
+  std::vector<std::string> paths;
+  guint pendingLeave = 0;  // idle source that reports a leave not followed by a drop
+
+  ~FileDrag() {
+    if (pendingLeave) g_source_remove(pendingLeave);
+  }
+
+  void send(shell::DragDrop::Kind kind, int x, int y, std::vector<std::string> reportedPaths = {}) {
+    const int scale = gtk_widget_get_scale_factor(view);
+    report(shell::DragDrop{kind, std::move(reportedPaths), double(x) * scale, double(y) * scale});
+  }
+
+  void forget() {
+    entered = false;
+    paths.clear();
+  }
+};
+
+FileDrag& dragOf(gpointer data) { return *static_cast<FileDrag*>(data); }
+
+void onDataReceived(GtkWidget*, GdkDragContext*, gint x, gint y, GtkSelectionData* selection, guint, guint,
+                    gpointer data) {
+  g_auto(GStrv) uris = gtk_selection_data_get_uris(selection);
+  if (!uris || !uris[0]) return;  // not a URI list: the engine's alone
+  FileDrag& drag = dragOf(data);
+  drag.paths = filePathsFromUris(std::vector<std::string>(uris, uris + g_strv_length(uris)));
+  // A list of addresses only (a link or an image dragged within the page, an
+  // address from a browser) is the engine's: it reaches a text field or the
+  // page's own drop handlers as in a browser.
+  if (drag.paths.empty()) {
+    drag.forget();
+    return;
+  }
+  drag.entered = true;
+  drag.send(shell::DragDrop::Kind::Enter, x, y, drag.paths);
+}
+
+// The engine goes on with the motion, so the page sees its usual drag events.
+gboolean onMotion(GtkWidget*, GdkDragContext*, gint x, gint y, guint, gpointer data) {
+  FileDrag& drag = dragOf(data);
+  if (drag.entered) drag.send(shell::DragDrop::Kind::Over, x, y);
+  return FALSE;
+}
+
+gboolean reportLeave(gpointer data) {
+  FileDrag& drag = dragOf(data);
+  drag.pendingLeave = 0;
+  if (drag.entered) drag.send(shell::DragDrop::Kind::Leave, 0, 0);
+  drag.forget();
+  return G_SOURCE_REMOVE;
+}
+
+// GTK also sends a leave just before every drop; only a leave that no drop
+// follows in the same turn of the loop is the drag going away.
+void onLeave(GtkWidget*, GdkDragContext*, guint, gpointer data) {
+  FileDrag& drag = dragOf(data);
+  if (drag.entered && !drag.pendingLeave) drag.pendingLeave = g_idle_add(reportLeave, data);
+}
+
+// A file drop ends here: the page never receives the files.
+gboolean onDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time, gpointer data) {
+  FileDrag& drag = dragOf(data);
+  if (drag.pendingLeave) {
+    g_source_remove(drag.pendingLeave);
+    drag.pendingLeave = 0;
+  }
+  if (!drag.entered || drag.paths.empty()) {
+    drag.forget();
+    return FALSE;
+  }
+  gtk_drag_finish(context, TRUE, FALSE, time);
+  std::vector<std::string> paths = std::move(drag.paths);
+  drag.forget();
+  drag.send(shell::DragDrop::Kind::Drop, x, y, std::move(paths));
+  return TRUE;
+}
+
+}  // namespace
+
+void installFileDropInterception(WebKitWebView* view, DragDropReport report) {
+  if (!report) return;
+  auto* drag = new FileDrag();
+  drag->report = std::move(report);
+  drag->view = GTK_WIDGET(view);
+  g_object_set_data_full(G_OBJECT(view), kFileDropKey, drag, [](gpointer kept) { delete static_cast<FileDrag*>(kept); });
+  g_signal_connect(view, "drag-data-received", G_CALLBACK(onDataReceived), drag);
+  g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), drag);
+  g_signal_connect(view, "drag-leave", G_CALLBACK(onLeave), drag);
+  g_signal_connect(view, "drag-drop", G_CALLBACK(onDrop), drag);
+}
+
+}  // namespace
+
+// --- Web storage onto disk before the exit -----------------------------------
+// Getting what pages wrote to their web storage onto disk before the process
+// ends right after a write.
+namespace {
+
+// Main thread only; spins the default main context while it waits, never
+// longer than a few seconds even when a page does not answer.
+void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views);
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How local storage reaches the disk in WebKitGTK 2.50: the page's
+// setItem calls travel from its web process to the network process, which
+// applies them inside an SQLite transaction that it commits about half a
+// second after the first write. When the program ends, the network process
+// ends with it and an uncommitted transaction is lost. Cookies (the text
+// jar is rewritten on every change) and IndexedDB (committed before the page
+// sees its transaction complete) need nothing.
+//
+// So the exit first makes each page ask its storage something: the answer
+// comes back over the same connection and storage queue as the writes, so
+// once it is there every earlier write has reached the network process. Then
+// it waits out the commit interval.
+constexpr auto kAnswerLimit = std::chrono::seconds(3);
+constexpr auto kCommitInterval = std::chrono::milliseconds(750);
+
+// Runs in a world of its own so the page's scripts neither see nor disturb
+// it; pages without the storage manager (not a secure context) skip the ask.
+constexpr const char* kStorageRoundTrip =
+    "if (navigator.storage && navigator.storage.estimate) await navigator.storage.estimate();"
+    "return true;";
+constexpr const char* kFlushWorld = "lockvale-exit";
+
+template <typename Done>
+void spinUntil(Clock::time_point deadline, Done done) {
+  GMainContext* context = g_main_context_default();
+  while (!done() && Clock::now() < deadline) {
+    if (!g_main_context_iteration(context, FALSE)) g_usleep(1000);
+  }
+}
+
+void onAnswered(GObject* view, GAsyncResult* result, gpointer pending) {
+  g_autoptr(GError) error = nullptr;
+  // The value is released at once: only the end of the call matters.
+  GObjectRef<JSCValue>::adopt(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  // An error (no page, a page that went away) still ends the wait for it.
+  --*static_cast<int*>(pending);
+}
+
+}  // namespace
+
+void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
+  requireMainThread();
+  if (views.empty()) return;
+  // Static: a page that answers after the time limit must still find it.
+  static int pending = 0;
+  pending = 0;
+  for (const auto& view : views) {
+    ++pending;
+    webkit_web_view_call_async_javascript_function(view.get(), kStorageRoundTrip, -1, nullptr,
+                                                   kFlushWorld, nullptr, nullptr, onAnswered,
+                                                   &pending);
+  }
+  spinUntil(Clock::now() + kAnswerLimit, [] { return pending <= 0; });
+  spinUntil(Clock::now() + kCommitInterval, [] { return false; });
+}
+
+}  // namespace
+
+// --- The mouse's back and forward buttons ------------------------------------
+// The mouse's back and forward side buttons (8 and 9) on a web view: the
+// engine never sees them; the page gets a synthetic "mousedown"/"mouseup"
+// with `button` 3 or 4 and, after an uncancelled "mouseup", the view goes
+// back or forward one history entry. Other buttons reach the engine as they are.
+namespace {
+
+// Connects the view's button press and release handlers; the held state of
+// the side buttons lives as long as the view.
+void installSyntheticHistoryButtons(WebKitWebView* view);
+
+namespace {
+
+constexpr const char* kSideButtonsKey = "lockvale-side-buttons";
+
+// GDK tracks buttons 1 to 3 in the modifier state; the side buttons are ours.
+HeldButtons heldButtons(GdkModifierType state, const SideButtonState& sideButtons) {
+  HeldButtons held;
+  held.primary = (state & GDK_BUTTON1_MASK) != 0;
+  held.middle = (state & GDK_BUTTON2_MASK) != 0;
+  held.secondary = (state & GDK_BUTTON3_MASK) != 0;
+  held.back = sideButtons.held(SideButton::Back);
+  held.forward = sideButtons.held(SideButton::Forward);
+  return held;
+}
+
+// On X11 the Super key arrives as a real modifier (Mod4); asking the keymap
+// for the virtual ones turns it into GDK_SUPER_MASK.
+Modifiers modifiersOf(GtkWidget* widget, GdkModifierType state) {
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gtk_widget_get_display(widget));
+  gdk_keymap_add_virtual_modifiers(keymap, &state);
+  Modifiers modifiers;
+  modifiers.control = (state & GDK_CONTROL_MASK) != 0;
+  modifiers.shift = (state & GDK_SHIFT_MASK) != 0;
+  modifiers.alt = (state & GDK_MOD1_MASK) != 0;
+  modifiers.super = (state & GDK_SUPER_MASK) != 0;
+  return modifiers;
+}
+
+unsigned clickCountOf(const GdkEvent* event) {
+  guint count = 0;
+  return gdk_event_get_click_count(event, &count) && count > 0 ? count : 1;
+}
+
+// GDK reports a double or triple press twice: as a plain press, and right
+// after it as a 2- or 3-press of its own. The plain one is passed over when
+// its multiple is waiting, so the page sees one "mousedown" per press.
+bool multiplePressFollows() {
+  std::unique_ptr<GdkEvent, decltype(&gdk_event_free)> next(gdk_event_peek(), gdk_event_free);
+  return next && (next->type == GDK_2BUTTON_PRESS || next->type == GDK_3BUTTON_PRESS);
+}
+
+void dispatchToPage(WebKitWebView* view, const SyntheticMouseEvent& event) {
+  const std::string script = syntheticMouseEventScript(event);
+  // The page's own script world: its listeners see the event and may cancel it.
+  webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+gboolean onButtonEvent(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+  std::optional<SideButton> button = sideButtonFor(event->button);
+  if (!button) return FALSE;
+
+  auto* state = static_cast<SideButtonState*>(data);
+  const bool release = event->type == GDK_BUTTON_RELEASE;
+  if (release) {
+    state->release(*button);
+  } else {
+    state->press(*button);
+    if (event->type == GDK_BUTTON_PRESS && multiplePressFollows()) return TRUE;
+  }
+
+  SyntheticMouseEvent synthetic;
+  synthetic.type = release ? MouseEventType::Up : MouseEventType::Down;
+  synthetic.button = *button;
+  synthetic.buttons = domButtons(heldButtons(static_cast<GdkModifierType>(event->state), *state));
+  synthetic.x = event->x;
+  synthetic.y = event->y;
+  synthetic.clickCount = clickCountOf(reinterpret_cast<GdkEvent*>(event));
+  synthetic.modifiers = modifiersOf(widget, static_cast<GdkModifierType>(event->state));
+  dispatchToPage(WEBKIT_WEB_VIEW(widget), synthetic);
+  return TRUE;
+}
+
+}  // namespace
+
+void installSyntheticHistoryButtons(WebKitWebView* view) {
+  auto* state = new SideButtonState();
+  g_object_set_data_full(G_OBJECT(view), kSideButtonsKey, state,
+                         [](gpointer kept) { delete static_cast<SideButtonState*>(kept); });
+  g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonEvent), state);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(onButtonEvent), state);
+}
+
+}  // namespace
+
 namespace {
 
 // --- The web data directory and the engine context -------------------------

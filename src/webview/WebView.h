@@ -12,9 +12,9 @@
 #include "base/Result.h"
 #include "base/GObjectRef.h"
 #include "bridge/BridgeScript.h"
+#include "shell/WindowEvent.h"
 #include "url/Url.h"
 #include "webview/NavigationDecision.h"
-#include "webview/FileDropInterception.h"
 #include "webview/PageScripts.h"
 
 namespace lockvale::bridge {
@@ -22,6 +22,13 @@ class CommandBridge;
 }
 
 namespace lockvale::webview {
+
+// Files dragged onto a web view are taken from the page and reported as the
+// window's drag-and-drop events; drags that carry no file (text, or a URI
+// list of web addresses only) stay the engine's. Called on the main thread,
+// within the GTK drag handler; positions are in device pixels of the view.
+// Without a report function every drag is the engine's.
+using DragDropReport = std::function<void(const shell::DragDrop&)>;
 
 enum class PageLoadEvent { Started, Finished };
 
