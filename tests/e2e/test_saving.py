@@ -9,6 +9,7 @@ import os
 import stat
 import subprocess
 import time
+import urllib.parse
 from pathlib import Path
 
 import pytest
@@ -338,6 +339,29 @@ def test_a_subdomain_frame_back_from_the_page_cache_still_writes_nothing(page):
     wait_until(lambda: len(page.refusals()) - before == 1, 20, what="the frame's save to be refused")
     assert "a frame of the page shows a document of another origin" in page.refusals()[-1]
     assert page.files() == []
+
+
+def test_a_subdomain_page_on_its_way_to_the_vault_saves_nothing(page):
+    """While the vault page it goes to is on its way (after the redirect, before the
+    commit) the view's address already reads the vault's, and the leaving page's frame
+    is still there, saving every 100 ms."""
+    saving_frame = f"{SUB_SAVES_PAGE}?repeat=data-link"
+    page.open_saves_page(f"{SUB_SAVES_PAGE}?frame=" + urllib.parse.quote(saving_frame, safe=""))
+    before = len(page.refusals())
+    wait_until(lambda: len(page.refusals()) > before, 10, what="the frame to start saving")
+    target = f"{SAVES_PAGE}?lv-delay=2000"
+    redirect = "https://vault.lockvale.test/lv-redirect?to=" + urllib.parse.quote(target, safe="")
+    page.driver.execute_script("location.href = arguments[0]", redirect)
+    page.session.wait_for_page(target)
+    refused = page.refusals()[before:]
+    assert len(refused) >= 10, refused
+    assert all("does not show a vault document" in line for line in refused)
+    wait_until(lambda: page.driver.execute_script("return typeof lvSave === 'function'"), 10,
+               what="the vault page's script")
+    page.start("blob-link", "marker.txt", "marker")
+    keys(wait_for_dialog(page), "Return")
+    wait_for_file(page.downloads / "marker.txt", b"marker")
+    assert page.files() == ["marker.txt"]
 
 
 def test_one_save_dialog_at_a_time(page):

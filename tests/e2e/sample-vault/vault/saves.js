@@ -51,6 +51,12 @@ window.lvBeforeUnload = 0;
 window.addEventListener("beforeunload", function () { window.lvBeforeUnload += 1; });
 
 (function () {
-  var auto = new URLSearchParams(location.search).get("auto");
+  var query = new URLSearchParams(location.search);
+  var auto = query.get("auto");
   if (auto) lvSave(auto, "auto-" + auto + ".txt", "content of " + auto);
+  // ?repeat=KIND saves every 100 ms for as long as the document lives.
+  var repeat = query.get("repeat");
+  if (repeat) {
+    setInterval(function () { lvSave(repeat, "repeat-" + repeat + ".txt", "content of " + repeat); }, 100);
+  }
 })();
