@@ -4,15 +4,18 @@
 
 #include "clipboard/VaultCopyGuard.h"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
 #include "base/GObjectRef.h"
 #include "base/Log.h"
 #include "clipboard/ClipboardWatchScript.h"
+#include "clipboard/InputSerialWait.h"
 #include "clipboard/PasteboardOrigin.h"
 #include "clipboard/VaultCopyPolicy.h"
 
@@ -70,6 +73,12 @@ struct OfferRead {
   ClipboardOffer facts;
   std::vector<GdkAtom> targets;
 };
+
+// Whether two reads are of the same offer, as far as the program can tell.
+bool sameOffer(const OfferRead& a, const OfferRead& b) {
+  return a.facts.heldByThisProcess && b.facts.heldByThisProcess && a.targets == b.targets &&
+         a.facts.text == b.facts.text && a.facts.writerOrigin == b.facts.writerOrigin;
+}
 
 std::vector<GdkAtom> readTargets(GtkClipboard* clipboard, bool& answered) {
   std::optional<SelectionData> data = readAtOnce(clipboard, atom("TARGETS"));
@@ -198,12 +207,22 @@ struct VaultCopyGuard::State {
   VaultCopyPolicy policy;
   std::chrono::milliseconds lifetime;
   GtkClipboard* clipboard;
+  // Wayland: the take-over and the clearing wait for a newer input event.
+  bool waitsForInput = false;
   GObjectRef<GObject> owner;  // of the program's offer while it is on the clipboard
   guint lifetimeTimer = 0;
   gulong ownerChangeHandler = 0;
+  InputSerialWait inputWait;
+  std::optional<OfferRead> offerToMark;    // the vault's offer, while it waits
+  std::optional<OfferRead> lastAnnounced;  // the offer at the latest owner change
+  std::set<guint16> keysDown;              // to tell a key's repeats from new presses
 
   OfferRead currentOffer() const;
-  void settle();
+  void ownerChanged();
+  void settle(const OfferRead& offer);
+  void guard(const OfferRead& offer);
+  void inputArrived();
+  void lifetimeOver();
   void takeOver(const OfferRead& offer);
   void offerCleared(GObject* clearedOwner);
   void stopTimer();
@@ -220,10 +239,7 @@ void heldOfferCleared(GtkClipboard*, gpointer owner) {
 gboolean onLifetimeOver(gpointer data) {
   auto* state = static_cast<VaultCopyGuard::State*>(data);
   state->lifetimeTimer = 0;
-  if (state->holdsOwnOffer()) {
-    logDebug("cleared the vault's copy from the clipboard");
-    gtk_clipboard_clear(state->clipboard);
-  }
+  state->lifetimeOver();
   return G_SOURCE_REMOVE;
 }
 
@@ -265,6 +281,7 @@ void VaultCopyGuard::State::takeOver(const OfferRead& offer) {
     return;
   }
   stopTimer();
+  inputWait.clearDropped();
   owner = std::move(newOwner);
   lifetimeTimer = g_timeout_add(static_cast<guint>(lifetime.count()), onLifetimeOver, this);
   logDebug("marked the vault's copy on the clipboard as a secret");
@@ -275,7 +292,18 @@ void VaultCopyGuard::State::takeOver(const OfferRead& offer) {
 void VaultCopyGuard::State::offerCleared(GObject* clearedOwner) {
   if (clearedOwner != owner.get()) return;
   stopTimer();
+  inputWait.clearDropped();
   owner = GObjectRef<GObject>();
+}
+
+void VaultCopyGuard::State::lifetimeOver() {
+  if (!holdsOwnOffer()) return;
+  if (waitsForInput) {
+    inputWait.clearWanted();
+    return;
+  }
+  logDebug("cleared the vault's copy from the clipboard");
+  gtk_clipboard_clear(clipboard);
 }
 
 OfferRead VaultCopyGuard::State::currentOffer() const {
@@ -284,17 +312,89 @@ OfferRead VaultCopyGuard::State::currentOffer() const {
   return offer;
 }
 
-void VaultCopyGuard::State::settle() {
+// The display announces every offer on the clipboard, again each time the
+// window gets the keyboard back.
+void VaultCopyGuard::State::ownerChanged() {
   if (holdsOwnOffer()) return;
-  OfferRead offer = currentOffer();
-  if (policy.judge(offer.facts, Clock::now()) == OfferVerdict::Guard) takeOver(offer);
+  lastAnnounced = currentOffer();
+  settle(*lastAnnounced);
+}
+
+void VaultCopyGuard::State::settle(const OfferRead& offer) {
+  if (offerToMark && sameOffer(*offerToMark, offer)) {
+    if (lastAnnounced && sameOffer(*lastAnnounced, offer)) inputWait.offerAnnounced();
+    return;
+  }
+  if (offerToMark) {
+    offerToMark.reset();
+    inputWait.markDropped();
+  }
+  if (policy.judge(offer.facts, Clock::now()) == OfferVerdict::Guard) guard(offer);
+}
+
+void VaultCopyGuard::State::guard(const OfferRead& offer) {
+  if (!waitsForInput) {
+    takeOver(offer);
+    return;
+  }
+  offerToMark = offer;
+  inputWait.markWanted(lastAnnounced && sameOffer(*lastAnnounced, offer));
+  logDebug("the vault's copy on the clipboard waits for an input event to be marked");
+}
+
+// The offer is marked only if it is still the one that was judged.
+void VaultCopyGuard::State::inputArrived() {
+  switch (inputWait.inputArrived()) {
+    case InputAction::Mark: {
+      const OfferRead judged = std::move(*offerToMark);
+      offerToMark.reset();
+      if (sameOffer(judged, currentOffer())) takeOver(judged);
+      break;
+    }
+    case InputAction::Clear:
+      if (holdsOwnOffer()) {
+        logDebug("cleared the vault's copy from the clipboard");
+        gtk_clipboard_clear(clipboard);
+      }
+      break;
+    case InputAction::Nothing:
+      break;
+  }
 }
 
 // --- Triggers -------------------------------------------------------------------
 
 namespace {
 
-void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer state) { static_cast<VaultCopyGuard::State*>(state)->settle(); }
+void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer state) {
+  static_cast<VaultCopyGuard::State*>(state)->ownerChanged();
+}
+
+// Events that come with a serial of the display's own: presses and releases.
+// Not crossings or focus changes (GTK makes some up while the pointer moves,
+// which brings no serial), and not a key's repeats (made up by GDK).
+bool bringsNewSerial(const GdkEvent* event, std::set<guint16>& keysDown) {
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+      return keysDown.insert(event->key.hardware_keycode).second;
+    case GDK_KEY_RELEASE:
+      keysDown.erase(event->key.hardware_keycode);
+      return true;
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_END:
+      return true;
+    default:
+      return false;
+  }
+}
+
+gboolean onViewInput(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* state = static_cast<VaultCopyGuard::State*>(data);
+  if (!event->any.send_event && bringsNewSerial(event, state->keysDown)) state->inputArrived();
+  return FALSE;
+}
 
 gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
@@ -303,7 +403,7 @@ gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScr
     g_autofree char* text = jsc_value_to_string(value);
     if (text) {
       state->policy.selectionCopied(text, Clock::now());
-      state->settle();
+      if (!state->holdsOwnOffer()) state->settle(state->currentOffer());
     }
   }
   g_autoptr(JSCValue) none = jsc_value_new_null(jsc_value_get_context(value));
@@ -316,19 +416,21 @@ gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScr
 VaultCopyGuard::VaultCopyGuard(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 // On Wayland a client may set or clear the clipboard only with the serial of
-// an input event newer than the one that set it; the engine's offer has used
-// the copy's own, so an offer in its place would be refused (seen on weston,
-// whose own clipboard then keeps the engine's text), and so would a clear.
-// There the clipboard is left as the engine makes it.
+// an input event newer than the one that set it, and GDK uses the newest it
+// has read. The engine's offer has used the copy's own, so an offer put in
+// its place at once would be refused (seen on weston, whose own clipboard
+// then keeps the engine's text alone): there the take-over and the clearing
+// wait for the next press or release in the view (InputSerialWait).
 std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& settings) {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) {
+  const bool wayland = display && GDK_IS_WAYLAND_DISPLAY(display);
+  if (!display || (!wayland && !GDK_IS_X11_DISPLAY(display))) {
     logDebug("the vault's copies stay on the clipboard as the engine makes them on this display");
     return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(nullptr));
   }
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
-  auto state = std::unique_ptr<State>(
-      new State{VaultCopyPolicy(settings.vaultOrigin), settings.lifetime, clipboard, GObjectRef<GObject>(), 0, 0});
+  auto state = std::unique_ptr<State>(new State{VaultCopyPolicy(settings.vaultOrigin), settings.lifetime, clipboard,
+                                                wayland, GObjectRef<GObject>(), 0, 0, {}, {}, {}, {}});
   state->ownerChangeHandler = g_signal_connect(clipboard, "owner-change", G_CALLBACK(onOwnerChange), state.get());
   return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(std::move(state)));
 }
@@ -345,6 +447,7 @@ void VaultCopyGuard::watchView(WebKitWebView* view) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   const std::string signal = std::string("script-message-with-reply-received::") + kClipboardWatchHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onSelectionCopied), state_.get());
+  if (state_->waitsForInput) g_signal_connect(view, "event", G_CALLBACK(onViewInput), state_.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kClipboardWatchHandler,
                                                                           kClipboardWatchWorld);
 }
@@ -353,7 +456,7 @@ void VaultCopyGuard::clearAtExit() {
   if (!state_) return;
   State& state = *state_;
   state.stopTimer();
-  const bool vaultsCopy = state.holdsOwnOffer() ||
+  const bool vaultsCopy = state.holdsOwnOffer() || state.offerToMark ||
                           state.policy.judge(state.currentOffer().facts, Clock::now()) == OfferVerdict::Guard;
   if (!vaultsCopy) return;
   gtk_clipboard_clear(state.clipboard);

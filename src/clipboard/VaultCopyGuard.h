@@ -13,9 +13,10 @@
 // The offer is judged whenever the clipboard changes hands, and when the
 // watch script reports a copy of a selection, whichever comes first. Only an
 // offer of this process whose every part is read within the call is taken
-// over, so what the program offers is exactly what the engine wrote. On an
-// X11 display only: on Wayland the clipboard stays as the engine makes it
-// (see start). Main thread only; GTK glue over VaultCopyPolicy.
+// over, so what the program offers is exactly what the engine wrote. On
+// Wayland the take-over and the clearing wait for the next press or release
+// in the view, whose serial lets a client change the clipboard (see start).
+// Main thread only; GTK glue over VaultCopyPolicy and InputSerialWait.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -35,15 +36,15 @@ struct VaultCopySettings {
 
 class VaultCopyGuard {
  public:
-  // Starts watching the display's clipboard; on a display that is not X11
-  // the guard does nothing. After GTK is initialised.
+  // Starts watching the display's clipboard; on a display that is neither
+  // X11 nor Wayland the guard does nothing. After GTK is initialised.
   static std::shared_ptr<VaultCopyGuard> start(const VaultCopySettings& settings);
   ~VaultCopyGuard();
   VaultCopyGuard(const VaultCopyGuard&) = delete;
   VaultCopyGuard& operator=(const VaultCopyGuard&) = delete;
 
   // Hears the watch script of `view` (which runs the script as a page script
-  // in kClipboardWatchWorld). Once per view.
+  // in kClipboardWatchWorld), and on Wayland the view's input. Once per view.
   void watchView(WebKitWebView* view);
 
   // At the orderly exit: the vault's text leaves the clipboard with the

@@ -22,7 +22,7 @@ from harness.homes import start_on_vault
 from harness.processes import is_running
 from harness.driver import program_environment
 from harness.homes import private_home
-from harness.real_input import click, click_at, xdotool
+from harness.real_input import click, click_at, pointer_to, xdotool
 from harness.waiting import wait_until
 
 LIFETIME_MS = 3000
@@ -244,7 +244,9 @@ class TestQuit:
 class WestonWithSeat:
     """weston on its X11 back end, in a window on the sandbox's screen: unlike its headless
     back end it has a seat (keyboard and pointer), without which there is no clipboard at
-    all (and the engine's copy crashes in GDK)."""
+    all (and the engine's copy crashes in GDK). Its kiosk shell gives the one window the
+    whole output and the keyboard; keys pressed in weston's X window (xdotool) reach that
+    window as a person's would."""
 
     SOCKET = "wl-clip"
 
@@ -252,9 +254,11 @@ class WestonWithSeat:
         self.runtime_dir = tempfile.mkdtemp(prefix="wl-")
         os.chmod(self.runtime_dir, 0o700)
         self._log = open(log_path, "ab")
+        self._helpers = []
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--width=1600",
-             "--height=1000", f"--socket={self.SOCKET}", "--no-config", "--idle-time=0"],
+             "--height=1000", f"--socket={self.SOCKET}", "--no-config", "--idle-time=0",
+             "--shell=kiosk-shell.so"],
             env={**os.environ, "XDG_RUNTIME_DIR": self.runtime_dir}, stdin=subprocess.DEVNULL,
             stdout=self._log, stderr=subprocess.STDOUT, start_new_session=True)
         wait_until(lambda: os.path.exists(os.path.join(self.runtime_dir, self.SOCKET)), 20,
@@ -264,12 +268,37 @@ class WestonWithSeat:
         return {"WAYLAND_DISPLAY": self.SOCKET, "GDK_BACKEND": "wayland",
                 "XDG_RUNTIME_DIR": self.runtime_dir}
 
-    def paste(self, *args):
+    def _client_env(self):
         env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
         env.update(self.client_env())
-        return subprocess.run(["wl-paste", *args], env=env, capture_output=True, timeout=10)
+        return env
+
+    def paste(self, *args):
+        return subprocess.run(["wl-paste", *args], env=self._client_env(), capture_output=True,
+                              timeout=10)
+
+    def types(self):
+        result = self.paste("--list-types")
+        return result.stdout.decode().split() if result.returncode == 0 else []
+
+    def copy_as_another_client(self, text):
+        """wl-copy takes the clipboard and serves it until someone else takes it."""
+        helper = subprocess.Popen(["wl-copy", "--foreground", text], env=self._client_env(),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._helpers.append(helper)
+
+    def key(self, keys):
+        """A key press and release on weston's keyboard, for the window that has it."""
+        # weston's window is the only one on the screen, at its top left corner.
+        pointer_to(800, 500)
+        window = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").split())["WINDOW"]
+        xdotool("windowfocus", "--sync", window)
+        xdotool("key", keys)
 
     def stop(self):
+        for helper in self._helpers:
+            helper.kill()
+            helper.wait(timeout=10)
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGTERM)
             self.process.wait(timeout=10)
@@ -285,28 +314,53 @@ def weston_with_seat(tmp_path):
 
 
 class TestWayland:
-    def test_the_vaults_copy_pastes_as_the_engine_made_it(self, weston_with_seat, start_session,
-                                                          tmp_path, world):
-        # A Wayland client may replace or clear the clipboard only with a newer input
-        # event's serial than the copy's, so the program leaves the engine's offer alone
-        # there; replacing it anyway would leave the person with nothing to paste.
-        env = program_environment({**private_home(tmp_path), **weston_with_seat.client_env(),
-                                   **LIFETIME})
+    def test_the_vaults_copy_is_marked_and_cleared_at_the_next_key(self, weston_with_seat,
+                                                                   start_session, tmp_path, world):
+        # A Wayland client may replace or clear the clipboard only in answer to an input
+        # event newer than the copy, so the program does both at the next press or release
+        # of a key or button in the window.
+        weston = weston_with_seat
+        env = program_environment({**private_home(tmp_path), **weston.client_env(), **LIFETIME})
         env.pop("DISPLAY", None)
         session = start_session(env=env)
-        text = f"pw-wayland-{time.monotonic_ns()}"
-        address = page_address(world.vault_url, "writeText", text)
+        address = page_address(world.vault_url, "writeText", "")
         session.driver.get(address)
         session.wait_for_page(address)
-        # The engine counts WebDriver's click as the person's gesture; no X input reaches
-        # a Wayland client here.
-        session.driver.find_element("id", "copy").click()
-        wait_until(lambda: session.driver.execute_script("return window.lvCopyResults")
-                   == ["copied"], 10, what="the page to copy")
-        wait_until(lambda: weston_with_seat.paste("--no-newline").stdout == text.encode(), 10,
-                   what="wl-paste to paste the vault's text")
-        time.sleep(PAST_LIFETIME)
-        assert weston_with_seat.paste("--no-newline").stdout == text.encode()
-        offered = weston_with_seat.paste("--list-types").stdout.decode().split()
-        assert "text/plain;charset=utf-8" in offered and "UTF8_STRING" in offered, offered
 
+        def copy_with_ctrl_c(text):
+            session.driver.execute_script(
+                "const f = document.getElementById('copy-source'); f.value = arguments[0];"
+                " f.focus(); f.select();", text)
+            weston.key("ctrl+c")
+            wait_until(lambda: weston.paste("--no-newline").stdout == text.encode(), 10,
+                       what=f"wl-paste to paste {text!r}")
+
+        text = f"pw-wayland-{time.monotonic_ns()}"
+        copy_with_ctrl_c(text)
+        weston.key("shift")
+        wait_until(lambda: clipboard.HINT in weston.types(), 10, what="the hint to be offered")
+        offered = weston.types()
+        assert clipboard.STORING not in offered, offered
+        assert weston.paste("--type", clipboard.HINT).stdout == b"secret"
+        assert weston.paste("--no-newline").stdout == text.encode()
+
+        time.sleep(PAST_LIFETIME)
+        weston.key("shift")
+        # The program's offer is gone. (weston's own clipboard then offers a copy of the
+        # text that it took when the program offered it: the compositor's doing.)
+        wait_until(lambda: clipboard.HINT not in weston.types(), 10,
+                   what="the program to clear its offer")
+        assert "UTF8_STRING" not in weston.types()
+
+        # Another client's later copy is never cleared.
+        later = f"pw-wayland-then-other-{time.monotonic_ns()}"
+        copy_with_ctrl_c(later)
+        weston.key("shift")
+        wait_until(lambda: clipboard.HINT in weston.types(), 10, what="the hint to be offered")
+        weston.copy_as_another_client("a person's own copy")
+        wait_until(lambda: weston.paste("--no-newline").stdout == b"a person's own copy", 10,
+                   what="the other client's copy")
+        time.sleep(PAST_LIFETIME)
+        weston.key("shift")
+        time.sleep(0.5)
+        assert weston.paste("--no-newline").stdout == b"a person's own copy"
