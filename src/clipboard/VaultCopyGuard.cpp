@@ -221,7 +221,7 @@ struct VaultCopyGuard::State {
   void ownerChanged();
   void settle(const OfferRead& offer);
   void guard(const OfferRead& offer);
-  void inputArrived();
+  void inputArrived(InputEvent event);
   void lifetimeOver();
   void takeOver(const OfferRead& offer);
   void offerCleared(GObject* clearedOwner);
@@ -343,8 +343,8 @@ void VaultCopyGuard::State::guard(const OfferRead& offer) {
 }
 
 // The offer is marked only if it is still the one that was judged.
-void VaultCopyGuard::State::inputArrived() {
-  switch (inputWait.inputArrived()) {
+void VaultCopyGuard::State::inputArrived(InputEvent event) {
+  switch (inputWait.inputArrived(event)) {
     case InputAction::Mark: {
       const OfferRead judged = std::move(*offerToMark);
       offerToMark.reset();
@@ -370,15 +370,21 @@ void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer state) {
   static_cast<VaultCopyGuard::State*>(state)->ownerChanged();
 }
 
-// Events that come with a serial of the display's own: presses and releases.
-// Not crossings or focus changes (GTK makes some up while the pointer moves,
-// which brings no serial), and not a key's repeats (made up by GDK).
-bool bringsNewSerial(const GdkEvent* event, std::set<guint16>& keysDown) {
-  switch (event->type) {
+using EventCopy = std::unique_ptr<GdkEvent, decltype(&gdk_event_free)>;
+
+// Whether an event from the display brings a serial of its own: presses,
+// releases and focus changes do; motion does not, nor do a key's repeats
+// (GDK makes them up) or crossings (GTK makes some up while the pointer
+// moves).
+bool bringsSerial(const GdkEvent& event, std::set<guint16>& keysDown) {
+  switch (event.type) {
     case GDK_KEY_PRESS:
-      return keysDown.insert(event->key.hardware_keycode).second;
+      return keysDown.insert(event.key.hardware_keycode).second;
     case GDK_KEY_RELEASE:
-      keysDown.erase(event->key.hardware_keycode);
+      keysDown.erase(event.key.hardware_keycode);
+      return true;
+    case GDK_FOCUS_CHANGE:
+      keysDown.clear();
       return true;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
@@ -390,9 +396,13 @@ bool bringsNewSerial(const GdkEvent* event, std::set<guint16>& keysDown) {
   }
 }
 
-gboolean onViewInput(GtkWidget*, GdkEvent* event, gpointer data) {
+// What reaches the view is judged by the event GTK is handling: for the
+// focus changes it sends the view, the display's own.
+gboolean onViewInput(GtkWidget*, GdkEvent*, gpointer data) {
   auto* state = static_cast<VaultCopyGuard::State*>(data);
-  if (!event->any.send_event && bringsNewSerial(event, state->keysDown)) state->inputArrived();
+  EventCopy current(gtk_get_current_event(), gdk_event_free);
+  if (!current || current->any.send_event) return FALSE;
+  state->inputArrived(InputEvent{gdk_event_get_time(current.get()), bringsSerial(*current, state->keysDown)});
   return FALSE;
 }
 

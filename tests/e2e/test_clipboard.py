@@ -292,7 +292,11 @@ class WestonWithSeat:
         # weston's window is the only one on the screen, at its top left corner.
         pointer_to(800, 500)
         window = dict(line.split("=", 1) for line in xdotool("getmouselocation", "--shell").split())["WINDOW"]
-        xdotool("windowfocus", "--sync", window)
+        focused = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True,
+                                 timeout=10).stdout.strip()
+        if focused != window:
+            xdotool("windowfocus", "--sync", window)
+            time.sleep(0.3)  # weston hands the keyboard to its window once it sees the focus
         xdotool("key", keys)
 
     def stop(self):
