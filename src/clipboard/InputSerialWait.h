@@ -11,8 +11,8 @@
 // announcement is newer; but an event can also come again later (the engine
 // hands a key it did not use back to GTK), so a press or release counts only
 // if its time is also later than that of every press and release seen before
-// the action became due. A focus change carries no time; it is never handed
-// back, so it counts when it comes after. The mark waits for the announcement
+// the action became due. The keyboard's coming carries no time; it is never
+// handed back, so it counts when it comes after. The mark waits for the announcement
 // of the offer to be marked; a clearing that is due waits the same way. Pure.
 
 #include <cstdint>
@@ -24,7 +24,7 @@ enum class InputAction { Nothing, Mark, Clear };
 
 struct InputEvent {
   std::uint32_t time;  // in milliseconds; 0 for none
-  bool bringsSerial;   // a press, a release or a focus change from the display
+  bool bringsSerial;   // a press, a release, the keyboard coming to the window
 };
 
 class InputSerialWait {

@@ -372,10 +372,12 @@ void onOwnerChange(GtkClipboard*, GdkEvent*, gpointer state) {
 
 using EventCopy = std::unique_ptr<GdkEvent, decltype(&gdk_event_free)>;
 
-// Whether an event from the display brings a serial of its own: presses,
-// releases and focus changes do; motion does not, nor do a key's repeats
-// (GDK makes them up) or crossings (GTK makes some up while the pointer
-// moves).
+// Whether an event from the display brings a serial to change the clipboard
+// with: presses, releases and the keyboard coming to the window do; motion
+// does not, nor do a key's repeats (GDK makes them up) or crossings (GTK
+// makes some up while the pointer moves). The keyboard leaving brings one
+// too, but a compositor may well refuse the clipboard to a window that has
+// lost the keyboard, and the engine's offer would be gone with it.
 bool bringsSerial(const GdkEvent& event, std::set<guint16>& keysDown) {
   switch (event.type) {
     case GDK_KEY_PRESS:
@@ -385,7 +387,7 @@ bool bringsSerial(const GdkEvent& event, std::set<guint16>& keysDown) {
       return true;
     case GDK_FOCUS_CHANGE:
       keysDown.clear();
-      return true;
+      return event.focus_change.in;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
     case GDK_TOUCH_BEGIN:
@@ -430,7 +432,8 @@ VaultCopyGuard::VaultCopyGuard(std::unique_ptr<State> state) : state_(std::move(
 // has read. The engine's offer has used the copy's own, so an offer put in
 // its place at once would be refused (seen on weston, whose own clipboard
 // then keeps the engine's text alone): there the take-over and the clearing
-// wait for the next press or release in the view (InputSerialWait).
+// wait for the next press or release in the view, or the keyboard's coming
+// back to the window (InputSerialWait).
 std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& settings) {
   GdkDisplay* display = gdk_display_get_default();
   const bool wayland = display && GDK_IS_WAYLAND_DISPLAY(display);

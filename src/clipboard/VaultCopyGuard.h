@@ -15,7 +15,8 @@
 // offer of this process whose every part is read within the call is taken
 // over, so what the program offers is exactly what the engine wrote. On
 // Wayland the take-over and the clearing wait for the next press or release
-// in the view, whose serial lets a client change the clipboard (see start).
+// in the view (or the keyboard's coming back), whose serial lets a client
+// change the clipboard (see start).
 // Main thread only; GTK glue over VaultCopyPolicy and InputSerialWait.
 
 #include <gtk/gtk.h>
