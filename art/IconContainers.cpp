@@ -48,8 +48,8 @@ Result<std::vector<std::uint8_t>> buildIco(const std::vector<IcoEntry>& entries)
     std::uint8_t edge = static_cast<std::uint8_t>(e.size == 256 ? 0 : e.size);
     out.push_back(edge);
     out.push_back(edge);
-    out.push_back(0);  // no palette
-    out.push_back(0);  // reserved
+    out.push_back(0);   // no palette
+    out.push_back(0);   // reserved
     putU16le(out, 1);   // colour planes
     putU16le(out, 32);  // bits per pixel
     putU32le(out, static_cast<std::uint32_t>(e.png.size()));

@@ -10,12 +10,12 @@
 namespace lockvale::art {
 
 struct IcoEntry {
-  int size;                        // square edge in pixels, 1..256
-  std::vector<std::uint8_t> png;   // the encoded image
+  int size;                       // square edge in pixels, 1..256
+  std::vector<std::uint8_t> png;  // the encoded image
 };
 
 struct IcnsEntry {
-  std::string type;                // four-character element type, e.g. "ic07"
+  std::string type;  // four-character element type, e.g. "ic07"
   std::vector<std::uint8_t> png;
 };
 

@@ -12,9 +12,7 @@ namespace {
 using testing::readU32be;
 using testing::readU32le;
 
-std::uint16_t readU16le(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
+std::uint16_t readU16le(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 // Distinct payloads of different lengths so that a wrong offset or length
 // reads the wrong bytes.
@@ -48,8 +46,7 @@ TEST(Ico, DirectoryDescribesEveryImageAndPointsAtItsBytes) {
     const std::uint32_t offset = readU32le(d + 12);
     ASSERT_EQ(length, entries[i].png.size());
     ASSERT_LE(offset + length, f.size());
-    EXPECT_EQ(std::vector<std::uint8_t>(f.begin() + offset, f.begin() + offset + length),
-              entries[i].png);
+    EXPECT_EQ(std::vector<std::uint8_t>(f.begin() + offset, f.begin() + offset + length), entries[i].png);
   }
 }
 
@@ -61,8 +58,7 @@ TEST(Ico, RejectsEmptyListsAndOutOfRangeSizes) {
 }
 
 TEST(Icns, ElementsFollowTheHeaderWithTheirOwnLengths) {
-  const std::vector<IcnsEntry> entries = {
-      {"icp4", payload(1, 5)}, {"ic07", payload(2, 0)}, {"ic10", payload(3, 300)}};
+  const std::vector<IcnsEntry> entries = {{"icp4", payload(1, 5)}, {"ic07", payload(2, 0)}, {"ic10", payload(3, 300)}};
   auto icns = buildIcns(entries);
   ASSERT_TRUE(icns.ok()) << icns.error().text;
   const auto& f = *icns;

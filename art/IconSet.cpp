@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "IconContainers.h"
-#include "base/BuildSettings.h"
 #include "PngEncoder.h"
+#include "base/BuildSettings.h"
 
 namespace lockvale::art {
 namespace {
@@ -54,8 +54,8 @@ Result<std::vector<std::uint8_t>> icnsFile(PngCache& pngs) {
     int size;
   };
   std::vector<IcnsEntry> entries;
-  for (Slot slot : {Slot{"icp4", 16}, Slot{"icp5", 32}, Slot{"icp6", 64}, Slot{"ic07", 128},
-                    Slot{"ic08", 256}, Slot{"ic09", 512}, Slot{"ic10", 1024}}) {
+  for (Slot slot : {Slot{"icp4", 16}, Slot{"icp5", 32}, Slot{"icp6", 64}, Slot{"ic07", 128}, Slot{"ic08", 256},
+                    Slot{"ic09", 512}, Slot{"ic10", 1024}}) {
     auto png = pngs.get(slot.size);
     if (!png) {
       return png.error();

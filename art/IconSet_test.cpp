@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "PngTestDecoder.h"
 
 namespace lockvale::art {
@@ -49,9 +48,8 @@ std::vector<IconFile>* PackagingIcons::files_ = nullptr;
 TEST_F(PackagingIcons, AreTheFiveFilesInPackagingOrder) {
   std::vector<std::string> names;
   for (const auto& f : *files_) names.push_back(f.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                             "icons/128x128@2x.png", "icons/icon.icns",
-                                             "icons/icon.ico"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                             "icons/icon.icns", "icons/icon.ico"}));
 }
 
 TEST_F(PackagingIcons, PngFilesHoldTheMarkAtTheirSizes) {
@@ -59,8 +57,7 @@ TEST_F(PackagingIcons, PngFilesHoldTheMarkAtTheirSizes) {
     const char* name;
     int size;
   };
-  for (Case c : {Case{"icons/32x32.png", 32}, Case{"icons/128x128.png", 128},
-                 Case{"icons/128x128@2x.png", 256}}) {
+  for (Case c : {Case{"icons/32x32.png", 32}, Case{"icons/128x128.png", 128}, Case{"icons/128x128@2x.png", 256}}) {
     SCOPED_TRACE(c.name);
     expectMarkPng(file(c.name), c.size);
   }
@@ -98,9 +95,10 @@ TEST_F(PackagingIcons, IcnsHoldsTheStandardElements) {
     elements.emplace_back(std::string(icns.begin() + pos, icns.begin() + pos + 4), dims->first);
     pos += length;
   }
-  EXPECT_EQ(elements, (std::vector<std::pair<std::string, int>>{
-                          {"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128},
-                          {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}}));
+  EXPECT_EQ(
+      elements,
+      (std::vector<std::pair<std::string, int>>{
+          {"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}, {"ic10", 1024}}));
 }
 
 // The bytes of the array whose definition begins with `opening`: each written

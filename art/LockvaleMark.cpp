@@ -71,9 +71,7 @@ constexpr double kKeyholeRadius = 0.068;
 
 // A U-shaped stroke: the upper half circle continued by two straight legs.
 double shackleCentreLine(Point p) {
-  double arc = p.y <= kShackleCentre.y
-                   ? std::abs(circle(p, kShackleCentre, kShackleRadius))
-                   : 1e9;
+  double arc = p.y <= kShackleCentre.y ? std::abs(circle(p, kShackleCentre, kShackleRadius)) : 1e9;
   double left = segment(p, {kShackleCentre.x - kShackleRadius, kShackleCentre.y},
                         {kShackleCentre.x - kShackleRadius, kShackleLegEnd});
   double right = segment(p, {kShackleCentre.x + kShackleRadius, kShackleCentre.y},
@@ -94,9 +92,7 @@ double keyhole(Point p) {
 
 // Fraction of a pixel covered by a shape, from its signed distance measured
 // in pixels: a one-pixel ramp centred on the edge.
-double coverage(double distance, double pixel) {
-  return std::clamp(0.5 - distance / pixel, 0.0, 1.0);
-}
+double coverage(double distance, double pixel) { return std::clamp(0.5 - distance / pixel, 0.0, 1.0); }
 
 void over(Pixel& dst, Color c, double alpha) {
   if (alpha <= 0) {
@@ -128,17 +124,15 @@ Pixel shade(Point p, double pixel) {
   double bodyT = (p.y - (kBodyCentre.y - kBodyHalfH)) / (2 * kBodyHalfH);
   over(px, mix(bodyTop, bodyBottom, bodyT), coverage(b + kOutline, pixel));
   // A soft sheen along the top edge of the body gives it some volume.
-  double sheen = roundedBox(p, {0.5, kBodyCentre.y - kBodyHalfH + kOutline + 0.045},
-                            kBodyHalfW - kOutline - 0.045, 0.022, 0.022);
+  double sheen =
+      roundedBox(p, {0.5, kBodyCentre.y - kBodyHalfH + kOutline + 0.045}, kBodyHalfW - kOutline - 0.045, 0.022, 0.022);
   over(px, highlight, 0.35 * coverage(sheen, pixel));
 
   over(px, keyholeColour, coverage(keyhole(p), pixel));
   return px;
 }
 
-std::uint8_t toByte(double v) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
-}
+std::uint8_t toByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
 }  // namespace
 

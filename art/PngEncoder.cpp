@@ -18,8 +18,7 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 }
 
 // A chunk is length, type, data, and a CRC over type and data.
-void putChunk(std::vector<std::uint8_t>& out, std::string_view type,
-              const std::vector<std::uint8_t>& data) {
+void putChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
   putU32(out, static_cast<std::uint32_t>(data.size()));
   std::size_t typeStart = out.size();
   out.insert(out.end(), type.begin(), type.end());
@@ -43,8 +42,7 @@ std::vector<std::uint8_t> header(int width, int height) {
 
 // Each scanline is stored with the "Sub" filter (each byte minus the byte
 // four to its left), which suits smooth icon art far better than no filter.
-std::vector<std::uint8_t> filteredRows(int width, int height,
-                                       const std::vector<std::uint8_t>& rgba) {
+std::vector<std::uint8_t> filteredRows(int width, int height, const std::vector<std::uint8_t>& rgba) {
   const std::size_t stride = static_cast<std::size_t>(width) * 4;
   std::vector<std::uint8_t> raw;
   raw.reserve((stride + 1) * height);
@@ -62,8 +60,7 @@ std::vector<std::uint8_t> filteredRows(int width, int height,
 Result<std::vector<std::uint8_t>> deflate(const std::vector<std::uint8_t>& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
   std::vector<std::uint8_t> packed(size);
-  int rc = compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
-                     Z_BEST_COMPRESSION);
+  int rc = compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
   if (rc != Z_OK) {
     return Error{"zlib could not compress the image data"};
   }
@@ -73,8 +70,7 @@ Result<std::vector<std::uint8_t>> deflate(const std::vector<std::uint8_t>& raw) 
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>> encodePng(int width, int height,
-                                            const std::vector<std::uint8_t>& rgba) {
+Result<std::vector<std::uint8_t>> encodePng(int width, int height, const std::vector<std::uint8_t>& rgba) {
   if (width < 1 || height < 1) {
     return Error{"a PNG image needs a positive width and height"};
   }

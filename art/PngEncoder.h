@@ -9,7 +9,6 @@
 namespace lockvale::art {
 
 // `rgba` must hold width * height * 4 bytes, rows top to bottom.
-Result<std::vector<std::uint8_t>> encodePng(int width, int height,
-                                            const std::vector<std::uint8_t>& rgba);
+Result<std::vector<std::uint8_t>> encodePng(int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace lockvale::art

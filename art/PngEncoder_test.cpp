@@ -41,8 +41,7 @@ TEST_P(PngRoundTrip, DecodesBackToTheSamePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PngRoundTrip,
-                         ::testing::Values(Shape{1, 1}, Shape{2, 3}, Shape{17, 5}, Shape{1, 64},
-                                           Shape{256, 256}));
+                         ::testing::Values(Shape{1, 1}, Shape{2, 3}, Shape{17, 5}, Shape{1, 64}, Shape{256, 256}));
 
 TEST(PngEncoder, CorruptedOutputIsDetectedByTheDecoder) {
   // Guards the helper itself: a flipped byte must fail the CRC check,

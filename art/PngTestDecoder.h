@@ -21,13 +21,11 @@ struct DecodedPng {
 };
 
 inline std::uint32_t readU32be(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
 }
 
 inline std::uint32_t readU32le(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
+  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
 }
 
 // Reads only the IHDR width and height; nullopt when the signature or the
@@ -40,8 +38,7 @@ inline std::optional<std::pair<int, int>> pngDimensions(const std::vector<std::u
   if (std::string(png.begin() + 12, png.begin() + 16) != "IHDR") {
     return std::nullopt;
   }
-  return std::make_pair(static_cast<int>(readU32be(&png[16])),
-                        static_cast<int>(readU32be(&png[20])));
+  return std::make_pair(static_cast<int>(readU32be(&png[16])), static_cast<int>(readU32be(&png[20])));
 }
 
 inline std::uint8_t paeth(int a, int b, int c) {

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "bridge/Envelope.h"
 #include "permissions/Admission.h"
 #include "permissions/ClassifyOrigin.h"
 #include "permissions/OriginHeader.h"
 #include "permissions/PagePermissionSet.h"
-#include "bridge/Envelope.h"
 
 namespace {
 

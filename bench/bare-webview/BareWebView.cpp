@@ -20,8 +20,8 @@ constexpr int kWindowHeight = 800;
 
 // Data and cache share the one directory, as a persistent store on disk.
 WebKitWebContext* newPersistentContext(const char* directory) {
-  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
-      "base-data-directory", directory, "base-cache-directory", directory, NULL);
+  g_autoptr(WebKitWebsiteDataManager) manager =
+      webkit_website_data_manager_new("base-data-directory", directory, "base-cache-directory", directory, NULL);
   return webkit_web_context_new_with_website_data_manager(manager);
 }
 

@@ -26,8 +26,7 @@ void trace(const char* event, const char* detail = "") {
   }();
   if (!out) return;
   std::lock_guard<std::mutex> guard(traceLock);
-  std::fprintf(out, "%lld %s%s%s\n", static_cast<long long>(g_get_monotonic_time()), event, *detail ? " " : "",
-               detail);
+  std::fprintf(out, "%lld %s%s%s\n", static_cast<long long>(g_get_monotonic_time()), event, *detail ? " " : "", detail);
   std::fflush(out);
 }
 
@@ -61,8 +60,8 @@ extern "C" {
 gboolean gtk_init_with_args(int* argc, char*** argv, const char* parameter, const GOptionEntry* entries,
                             const char* domain, GError** error) {
   trace("gtk-init", "begin");
-  gboolean result = next<decltype(&gtk_init_with_args)>("gtk_init_with_args")(argc, argv, parameter, entries,
-                                                                               domain, error);
+  gboolean result =
+      next<decltype(&gtk_init_with_args)>("gtk_init_with_args")(argc, argv, parameter, entries, domain, error);
   trace("gtk-init", "end");
   return result;
 }
@@ -111,8 +110,7 @@ void webkit_web_context_prefetch_dns(WebKitWebContext* context, const char* host
 
 gboolean g_application_register(GApplication* shell, GCancellable* cancellable, GError** error) {
   trace("application-register", "begin");
-  gboolean result =
-      next<decltype(&g_application_register)>("g_application_register")(shell, cancellable, error);
+  gboolean result = next<decltype(&g_application_register)>("g_application_register")(shell, cancellable, error);
   trace("application-register", "end");
   return result;
 }

@@ -22,7 +22,8 @@ const std::vector<std::string>& typicalAddresses() {
       "mailto:support@lockvale.app?subject=Help%20with%20my%20vault",
       "http://[2001:db8:0:0:0:0:2:1]:8080/status",
       "http://192.168.0.1/admin",
-      "https://b\xC3\xBC" "cher.example/warenkorb?id=7",
+      "https://b\xC3\xBC"
+      "cher.example/warenkorb?id=7",
       "https://xn--bcher-kva.example/",
       "https://\xE4\xBE\x8B\xE3\x81\x88.\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88/path",
       "file:///home/user/Downloads/export.csv",

@@ -1,8 +1,8 @@
 #include "app/AppConfig.h"
 
-#include "base/BuildSettings.h"
-
 #include <iterator>
+
+#include "base/BuildSettings.h"
 
 namespace lockvale {
 namespace {

@@ -23,12 +23,12 @@ struct WebOrigin {
 };
 
 struct SecuritySettings {
-  bool contentSecurityPolicy = false;          // none, also for development
-  bool extraResponseHeaders = false;           // none
+  bool contentSecurityPolicy = false;  // none, also for development
+  bool extraResponseHeaders = false;   // none
   bool freezePrototype = false;
-  bool isolationLayer = false;                 // pages talk to the bridge directly
+  bool isolationLayer = false;  // pages talk to the bridge directly
   bool assetProtocol = false;
-  std::vector<std::string> assetProtocolScope; // empty
+  std::vector<std::string> assetProtocolScope;  // empty
   bool capabilitiesInConfiguration = false;
   bool dangerousDisableAssetPolicyRewrite = false;
 };
@@ -45,19 +45,19 @@ struct PackagingMetadata {
 };
 
 struct AppConfig {
-  shell::PackageInfo package;        // from the build settings
-  SemanticVersion version;           // package.version, parsed
+  shell::PackageInfo package;  // from the build settings
+  SemanticVersion version;     // package.version, parsed
   std::string applicationIdentifier;
   std::string vaultHost;
   std::string vaultUrl;  // "https://" + vaultHost, no port, no path
   WebOrigin webOrigin;
-  std::vector<std::string> windows;                          // declared windows: none
+  std::vector<std::string> windows;  // declared windows: none
   SecuritySettings security;
-  bool pageApiGlobal = false;                                // no page-side API object
-  bool trayEntry = false;                                    // the tray is built in code
-  std::map<std::string, std::string> pluginSettings;         // empty
+  bool pageApiGlobal = false;                         // no page-side API object
+  bool trayEntry = false;                             // the tray is built in code
+  std::map<std::string, std::string> pluginSettings;  // empty
   PlatformSwitches platform;
-  std::vector<std::string> embeddedAssets;                   // none
+  std::vector<std::string> embeddedAssets;  // none
   PackagingMetadata packaging;
   // Which page may use which command; built with the rest, never changed.
   std::shared_ptr<const permissions::PagePermissionSet> pagePermissions;

@@ -71,8 +71,8 @@ TEST(AppConfigTest, OptionalFeaturesAreOffAndIconListIsInOrder) {
   EXPECT_FALSE(config->security.assetProtocol);
   EXPECT_FALSE(config->platform.applicationIdFromIdentifier);
   EXPECT_EQ(config->packaging.iconFiles,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                      "icons/icon.icns", "icons/icon.ico"}));
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
 }
 
 TEST(DefaultWindowIconTest, Is32By32RgbaWithTransparentCornersAndVisibleArt) {
@@ -82,7 +82,8 @@ TEST(DefaultWindowIconTest, Is32By32RgbaWithTransparentCornersAndVisibleArt) {
   EXPECT_EQ(kDefaultWindowIconPixels[3], 0);
   // Some pixel is opaque: the mark is there.
   bool anyOpaque = false;
-  for (std::size_t i = 3; i < kDefaultWindowIconSize; i += 4) anyOpaque = anyOpaque || kDefaultWindowIconPixels[i] == 255;
+  for (std::size_t i = 3; i < kDefaultWindowIconSize; i += 4)
+    anyOpaque = anyOpaque || kDefaultWindowIconPixels[i] == 255;
   EXPECT_TRUE(anyOpaque);
 }
 

@@ -10,8 +10,7 @@ namespace lockvale {
 
 inline constexpr int kDefaultWindowIconWidth = 32;
 inline constexpr int kDefaultWindowIconHeight = 32;
-inline constexpr std::size_t kDefaultWindowIconSize =
-    kDefaultWindowIconWidth * kDefaultWindowIconHeight * 4;
+inline constexpr std::size_t kDefaultWindowIconSize = kDefaultWindowIconWidth * kDefaultWindowIconHeight * 4;
 
 extern const std::uint8_t kDefaultWindowIconPixels[kDefaultWindowIconSize];
 

@@ -1,8 +1,8 @@
 #include "app/PageCommands.h"
 
 #include "commands/CommandFamilies.h"
-#include "opener/OpenerCommands.h"
 #include "opener/OpenValidator.h"
+#include "opener/OpenerCommands.h"
 
 namespace lockvale {
 

@@ -22,10 +22,8 @@ TEST_P(SemanticVersionValid, ParsesAndFormatsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SemanticVersionValid,
-    testing::Values(ValidCase{"1.0.6", {1, 0, 6, {}, {}}},
-                    ValidCase{"0.0.0", {0, 0, 0, {}, {}}},
-                    ValidCase{"10.20.30", {10, 20, 30, {}, {}}},
-                    ValidCase{"1.0.0-alpha", {1, 0, 0, {"alpha"}, {}}},
+    testing::Values(ValidCase{"1.0.6", {1, 0, 6, {}, {}}}, ValidCase{"0.0.0", {0, 0, 0, {}, {}}},
+                    ValidCase{"10.20.30", {10, 20, 30, {}, {}}}, ValidCase{"1.0.0-alpha", {1, 0, 0, {"alpha"}, {}}},
                     ValidCase{"1.0.0-alpha.1", {1, 0, 0, {"alpha", "1"}, {}}},
                     ValidCase{"1.0.0-0.3.7", {1, 0, 0, {"0", "3", "7"}, {}}},
                     ValidCase{"1.0.0-x-y-z.--", {1, 0, 0, {"x-y-z", "--"}, {}}},
@@ -39,10 +37,9 @@ class SemanticVersionInvalid : public testing::TestWithParam<const char*> {};
 TEST_P(SemanticVersionInvalid, IsRejected) { EXPECT_FALSE(parseSemanticVersion(GetParam()).ok()) << GetParam(); }
 
 INSTANTIATE_TEST_SUITE_P(Table, SemanticVersionInvalid,
-                         testing::Values("", "1", "1.0", "1.0.6.1", "01.0.6", "1.00.6", "1.0.06", "1.0.x",
-                                         "-1.0.0", "1.0.0-", "1.0.0+", "1.0.0-alpha..1", "1.0.0-01",
-                                         "1.0.0-alpha_1", "1.0.0+build+more", " 1.0.6", "1.0.6 ",
-                                         "18446744073709551616.0.0", "1..0"));
+                         testing::Values("", "1", "1.0", "1.0.6.1", "01.0.6", "1.00.6", "1.0.06", "1.0.x", "-1.0.0",
+                                         "1.0.0-", "1.0.0+", "1.0.0-alpha..1", "1.0.0-01", "1.0.0-alpha_1",
+                                         "1.0.0+build+more", " 1.0.6", "1.0.6 ", "18446744073709551616.0.0", "1..0"));
 
 }  // namespace
 }  // namespace lockvale

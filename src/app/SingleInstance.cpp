@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
+#include "base/Environment.h"
 #include "base/Log.h"
+#include "base/PrivateDirectory.h"
 #include "instance/DataDirectoryClaim.h"
 #include "traymenu/TrayController.h"
-#include "base/Environment.h"
-#include "base/PrivateDirectory.h"
 #include "webview/WebDataDirectory.h"
 
 namespace lockvale {
@@ -18,8 +18,7 @@ void printNotice(const std::string& notice) {
 
 // The same directory the engine context is given; created here already so
 // that the lock file has its place.
-std::optional<std::string> dataDirectory(const Environment& environment,
-                                         const std::string& applicationIdentifier) {
+std::optional<std::string> dataDirectory(const Environment& environment, const std::string& applicationIdentifier) {
   std::optional<std::string> directory = webview::resolveWebDataDirectory(environment, applicationIdentifier);
   // A directory that cannot be created is reported by the window's setup.
   if (!directory || !ensurePrivateDirectory(*directory, "web data directory")) return std::nullopt;
@@ -38,12 +37,9 @@ SingleInstanceClaim SingleInstance::claim(const std::string& applicationIdentifi
   instance::DataDirectoryClaim claimed = instance::claimDataDirectory(*directory, address);
   printNotice(claimed.notice);
   switch (claimed.outcome) {
-    case instance::DataDirectoryClaim::Outcome::Leave:
-      return {std::nullopt, 0};
-    case instance::DataDirectoryClaim::Outcome::Refuse:
-      return {std::nullopt, 1};
-    case instance::DataDirectoryClaim::Outcome::Run:
-      break;
+    case instance::DataDirectoryClaim::Outcome::Leave: return {std::nullopt, 0};
+    case instance::DataDirectoryClaim::Outcome::Refuse: return {std::nullopt, 1};
+    case instance::DataDirectoryClaim::Outcome::Run: break;
   }
 
   SingleInstance guard;
@@ -56,9 +52,8 @@ SingleInstanceClaim SingleInstance::claim(const std::string& applicationIdentifi
 
 void SingleInstance::answerLaterStarts(shell::Shell& shell) {
   if (!address_) return;
-  auto listener = instance::ShowRequestListener::start(*address_, [&shell] {
-    shell.loop().post([&shell] { traymenu::showMainWindow(shell); });
-  });
+  auto listener = instance::ShowRequestListener::start(
+      *address_, [&shell] { shell.loop().post([&shell] { traymenu::showMainWindow(shell); }); });
   if (!listener) {
     printNotice(listener.error().text + "; a second start on this data directory will not show this window");
     return;

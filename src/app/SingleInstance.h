@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "instance/InstanceLock.h"
 #include "instance/InstanceAddress.h"
+#include "instance/InstanceLock.h"
 #include "instance/ShowRequest.h"
 #include "shell/Shell.h"
 

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "app/AppConfig.h"
-#include "base/BuildSettings.h"
 #include "app/ConfigurationThread.h"
 #include "app/DefaultWindowIcon.h"
 #include "app/PageCommands.h"
 #include "app/SingleInstance.h"
+#include "base/BuildSettings.h"
 #include "base/FatalStop.h"
 #include "mainwindow/MainWindow.h"
 #include "opener/DesktopHandOff.h"
@@ -31,9 +31,8 @@ shell::ShellConfiguration shellConfiguration(const AppConfig& config) {
   shellConfig.applicationIdentifier = config.applicationIdentifier;
   shellConfig.permissions = config.pagePermissions;
   shellConfig.frontendLocation = config.webOrigin.frontendLocation;
-  shellConfig.defaultWindowIcon =
-      shell::RgbaImageView{kDefaultWindowIconPixels, kDefaultWindowIconSize, kDefaultWindowIconWidth,
-                           kDefaultWindowIconHeight};
+  shellConfig.defaultWindowIcon = shell::RgbaImageView{kDefaultWindowIconPixels, kDefaultWindowIconSize,
+                                                       kDefaultWindowIconWidth, kDefaultWindowIconHeight};
   for (std::size_t i = 0; i < kLargerWindowIconCount; ++i) {
     shellConfig.largerWindowIcons.push_back({kLargerWindowIcons[i].png, kLargerWindowIcons[i].length});
   }
@@ -77,8 +76,7 @@ int runProgram() {
   }
 
   // The page starts loading now; the window is built around it.
-  std::shared_ptr<mainwindow::StartedMainView> mainView =
-      mainwindow::startMainView(shell, mainWindowSettings(*config));
+  std::shared_ptr<mainwindow::StartedMainView> mainView = mainwindow::startMainView(shell, mainWindowSettings(*config));
   shell.registerWithDesktop();
   Result<shell::WindowHandle> window = mainwindow::createMainWindow(shell, mainView);
   if (!window) stopOnSetupError(window.error());

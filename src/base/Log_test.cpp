@@ -27,14 +27,15 @@ TEST_P(PrintableLogText, KeepsOneMessageOnOneHarmlessLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintableLogText,
-    ::testing::Values(
-        PrintableCase{"plain_address_unchanged", "https://elsewhere.test/a?b=c#d", "https://elsewhere.test/a?b=c#d"},
-        PrintableCase{"line_feed_cannot_start_a_forged_line", "a\nlockvale-desktop-WARNING: b",
-                      "a\\x0alockvale-desktop-WARNING: b"},
-        PrintableCase{"terminal_escape_is_defused", "\x1b[2Jx", "\\x1b[2Jx"},
-        PrintableCase{"carriage_return_tab_and_delete", "a\rb\tc\x7f", "a\\x0db\\x09c\\x7f"},
-        PrintableCase{"nul_inside_is_shown_not_cut", std::string("a\0b", 3), "a\\x00b"},
-        PrintableCase{"utf8_text_is_kept", "https://\xe6\x97\xa5\xe6\x9c\xac.example/", "https://\xe6\x97\xa5\xe6\x9c\xac.example/"}),
+    ::testing::Values(PrintableCase{"plain_address_unchanged", "https://elsewhere.test/a?b=c#d",
+                                    "https://elsewhere.test/a?b=c#d"},
+                      PrintableCase{"line_feed_cannot_start_a_forged_line", "a\nlockvale-desktop-WARNING: b",
+                                    "a\\x0alockvale-desktop-WARNING: b"},
+                      PrintableCase{"terminal_escape_is_defused", "\x1b[2Jx", "\\x1b[2Jx"},
+                      PrintableCase{"carriage_return_tab_and_delete", "a\rb\tc\x7f", "a\\x0db\\x09c\\x7f"},
+                      PrintableCase{"nul_inside_is_shown_not_cut", std::string("a\0b", 3), "a\\x00b"},
+                      PrintableCase{"utf8_text_is_kept", "https://\xe6\x97\xa5\xe6\x9c\xac.example/",
+                                    "https://\xe6\x97\xa5\xe6\x9c\xac.example/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What GLib's writer is handed: the program's domain, the journal priority

@@ -1,9 +1,8 @@
 #include "base/PrivateDirectory.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -74,8 +73,7 @@ TEST_F(PrivateDirectoryTest, FailureCarriesThePathAndTheSystemReason) {
   Result<void> made = ensurePrivateDirectory(file + "/app");
   ASSERT_FALSE(made);
   EXPECT_NE(made.error().text.find(file + "/app"), std::string::npos) << made.error().text;
-  EXPECT_NE(made.error().text.find(std::strerror(ENOTDIR)), std::string::npos)
-      << made.error().text;
+  EXPECT_NE(made.error().text.find(std::strerror(ENOTDIR)), std::string::npos) << made.error().text;
   EXPECT_FALSE(std::filesystem::exists(file + "/app"));
 }
 

@@ -22,7 +22,8 @@ Error missing(std::string_view name, std::string_view command) {
 }
 
 Error wrongType(std::string_view name, std::string_view command, const json& found, std::string_view expected) {
-  return invalidArgument(name, command, "invalid type: " + describeJsonValue(found) + ", expected " + std::string(expected));
+  return invalidArgument(name, command,
+                         "invalid type: " + describeJsonValue(found) + ", expected " + std::string(expected));
 }
 
 // The member, or nullptr when args has no such member (or is no object).
@@ -86,8 +87,8 @@ Result<T> required(const json& args, std::string_view name, std::string_view com
 }
 
 template <typename T>
-Result<std::optional<T>> optional(const json& args, std::string_view name, std::string_view command,
-                                  Reader<T> read, std::string_view expected) {
+Result<std::optional<T>> optional(const json& args, std::string_view name, std::string_view command, Reader<T> read,
+                                  std::string_view expected) {
   const json* value = member(args, name);
   if (!value || value->is_null()) return std::optional<T>();
   Result<T> converted = convert(*value, read, name, command, expected);
@@ -95,8 +96,7 @@ Result<std::optional<T>> optional(const json& args, std::string_view name, std::
   return std::optional<T>(std::move(*converted));
 }
 
-Result<std::vector<std::string>> convertStringList(const json& value, std::string_view name,
-                                                   std::string_view command) {
+Result<std::vector<std::string>> convertStringList(const json& value, std::string_view name, std::string_view command) {
   if (!value.is_array()) return wrongType(name, command, value, "a sequence");
   std::vector<std::string> list;
   list.reserve(value.size());
@@ -151,8 +151,7 @@ Result<std::string> requiredCString(const json& args, std::string_view name, std
   if (Result<void> clean = refuseNul(*text, name, command); !clean) return clean.error();
   return text;
 }
-Result<std::optional<std::string>> optionalCString(const json& args, std::string_view name,
-                                                   std::string_view command) {
+Result<std::optional<std::string>> optionalCString(const json& args, std::string_view name, std::string_view command) {
   Result<std::optional<std::string>> text = optionalString(args, name, command);
   if (!text || !*text) return text;
   if (Result<void> clean = refuseNul(**text, name, command); !clean) return clean.error();
@@ -162,8 +161,7 @@ Result<std::optional<std::string>> optionalCString(const json& args, std::string
 Result<std::int64_t> requiredInteger(const json& args, std::string_view name, std::string_view command) {
   return required<std::int64_t>(args, name, command, readInteger, kInteger);
 }
-Result<std::optional<std::int64_t>> optionalInteger(const json& args, std::string_view name,
-                                                    std::string_view command) {
+Result<std::optional<std::int64_t>> optionalInteger(const json& args, std::string_view name, std::string_view command) {
   return optional<std::int64_t>(args, name, command, readInteger, kInteger);
 }
 
@@ -181,8 +179,7 @@ Result<std::optional<bool>> optionalBoolean(const json& args, std::string_view n
   return optional<bool>(args, name, command, readBoolean, kBoolean);
 }
 
-Result<std::vector<std::string>> requiredStringList(const json& args, std::string_view name,
-                                                    std::string_view command) {
+Result<std::vector<std::string>> requiredStringList(const json& args, std::string_view name, std::string_view command) {
   const json* value = member(args, name);
   if (!value) return missing(name, command);
   return convertStringList(*value, name, command);

@@ -8,12 +8,11 @@
 // COMMAND is the short command name, "open" for "opener/open".
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/Result.h"
 
@@ -55,8 +54,8 @@ Result<std::optional<bool>> optionalBoolean(const nlohmann::json& args, std::str
 // named in the error.
 Result<std::vector<std::string>> requiredStringList(const nlohmann::json& args, std::string_view name,
                                                     std::string_view command);
-Result<std::optional<std::vector<std::string>>> optionalStringList(const nlohmann::json& args,
-                                                                   std::string_view name, std::string_view command);
+Result<std::optional<std::vector<std::string>>> optionalStringList(const nlohmann::json& args, std::string_view name,
+                                                                   std::string_view command);
 
 // The error for a reason of the handler's own.
 Error invalidArgument(std::string_view name, std::string_view command, std::string_view reason);

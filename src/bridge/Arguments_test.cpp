@@ -52,42 +52,55 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"string", reader(requiredString), "text", ""},
         ErrorCase{"string", reader(requiredString), "empty", ""},
-        ErrorCase{"string", reader(requiredString), "absent", PREFIX("absent") "command open missing required key absent"},
+        ErrorCase{"string", reader(requiredString), "absent",
+                  PREFIX("absent") "command open missing required key absent"},
         ErrorCase{"string", reader(requiredString), "none", PREFIX("none") "invalid type: null, expected a string"},
-        ErrorCase{"string", reader(requiredString), "five", PREFIX("five") "invalid type: integer `5`, expected a string"},
-        ErrorCase{"string", reader(requiredString), "yes", PREFIX("yes") "invalid type: boolean `true`, expected a string"},
+        ErrorCase{"string", reader(requiredString), "five",
+                  PREFIX("five") "invalid type: integer `5`, expected a string"},
+        ErrorCase{"string", reader(requiredString), "yes",
+                  PREFIX("yes") "invalid type: boolean `true`, expected a string"},
         ErrorCase{"string", reader(requiredString), "list", PREFIX("list") "invalid type: array, expected a string"},
-        ErrorCase{"string", reader(requiredString), "object", PREFIX("object") "invalid type: object, expected a string"},
+        ErrorCase{"string", reader(requiredString), "object",
+                  PREFIX("object") "invalid type: object, expected a string"},
         ErrorCase{"optional string", reader(optionalString), "absent", ""},
         ErrorCase{"optional string", reader(optionalString), "none", ""},
         ErrorCase{"optional string", reader(optionalString), "half",
                   PREFIX("half") "invalid type: floating point `1.5`, expected a string"},
         ErrorCase{"integer", reader(requiredInteger), "minus", ""},
         ErrorCase{"integer", reader(requiredInteger), "max", ""},
-        ErrorCase{"integer", reader(requiredInteger), "text", PREFIX("text") "invalid type: string \"x\", expected an integer"},
+        ErrorCase{"integer", reader(requiredInteger), "text",
+                  PREFIX("text") "invalid type: string \"x\", expected an integer"},
         ErrorCase{"integer", reader(requiredInteger), "half",
                   PREFIX("half") "invalid type: floating point `1.5`, expected an integer"},
         ErrorCase{"integer", reader(requiredInteger), "one",
                   PREFIX("one") "invalid type: floating point `1.0`, expected an integer"},
         ErrorCase{"integer", reader(requiredInteger), "huge",
                   PREFIX("huge") "invalid value: integer `18446744073709551615`, expected an integer"},
-        ErrorCase{"integer", reader(requiredInteger), "absent", PREFIX("absent") "command open missing required key absent"},
+        ErrorCase{"integer", reader(requiredInteger), "absent",
+                  PREFIX("absent") "command open missing required key absent"},
         ErrorCase{"optional integer", reader(optionalInteger), "none", ""},
         ErrorCase{"optional integer", reader(optionalInteger), "yes",
                   PREFIX("yes") "invalid type: boolean `true`, expected an integer"},
         ErrorCase{"number", reader(requiredNumber), "five", ""},
         ErrorCase{"number", reader(requiredNumber), "huge", ""},
-        ErrorCase{"number", reader(requiredNumber), "text", PREFIX("text") "invalid type: string \"x\", expected a number"},
-        ErrorCase{"optional number", reader(optionalNumber), "list", PREFIX("list") "invalid type: array, expected a number"},
+        ErrorCase{"number", reader(requiredNumber), "text",
+                  PREFIX("text") "invalid type: string \"x\", expected a number"},
+        ErrorCase{"optional number", reader(optionalNumber), "list",
+                  PREFIX("list") "invalid type: array, expected a number"},
         ErrorCase{"boolean", reader(requiredBoolean), "yes", ""},
-        ErrorCase{"boolean", reader(requiredBoolean), "five", PREFIX("five") "invalid type: integer `5`, expected a boolean"},
+        ErrorCase{"boolean", reader(requiredBoolean), "five",
+                  PREFIX("five") "invalid type: integer `5`, expected a boolean"},
         ErrorCase{"boolean", reader(requiredBoolean), "none", PREFIX("none") "invalid type: null, expected a boolean"},
         ErrorCase{"optional boolean", reader(optionalBoolean), "absent", ""},
         ErrorCase{"string list", reader(requiredStringList), "list", ""},
-        ErrorCase{"string list", reader(requiredStringList), "text", PREFIX("text") "invalid type: string \"x\", expected a sequence"},
-        ErrorCase{"string list", reader(requiredStringList), "mixed", PREFIX("mixed") "invalid type: integer `2`, expected a string"},
-        ErrorCase{"string list", reader(requiredStringList), "none", PREFIX("none") "invalid type: null, expected a sequence"},
-        ErrorCase{"string list", reader(requiredStringList), "absent", PREFIX("absent") "command open missing required key absent"},
+        ErrorCase{"string list", reader(requiredStringList), "text",
+                  PREFIX("text") "invalid type: string \"x\", expected a sequence"},
+        ErrorCase{"string list", reader(requiredStringList), "mixed",
+                  PREFIX("mixed") "invalid type: integer `2`, expected a string"},
+        ErrorCase{"string list", reader(requiredStringList), "none",
+                  PREFIX("none") "invalid type: null, expected a sequence"},
+        ErrorCase{"string list", reader(requiredStringList), "absent",
+                  PREFIX("absent") "command open missing required key absent"},
         ErrorCase{"optional string list", reader(optionalStringList), "none", ""},
         ErrorCase{"optional string list", reader(optionalStringList), "object",
                   PREFIX("object") "invalid type: object, expected a sequence"}));
@@ -115,8 +128,9 @@ TEST(Arguments, NonObjectArgumentsHaveNoMembers) {
 
 TEST(Arguments, FoundStringsAreQuotedAndEscaped) {
   const json args = {{"s", "a \"q\" \xff"}};
-  EXPECT_EQ(requiredInteger(args, "s", "resolve").error().text,
-            "invalid args `s` for command `resolve`: invalid type: string \"a \\\"q\\\" \xef\xbf\xbd\", expected an integer");
+  EXPECT_EQ(
+      requiredInteger(args, "s", "resolve").error().text,
+      "invalid args `s` for command `resolve`: invalid type: string \"a \\\"q\\\" \xef\xbf\xbd\", expected an integer");
 }
 
 // Text bound for a C interface: a NUL anywhere is refused with its index,
@@ -135,9 +149,15 @@ TEST(Arguments, CStringsRefuseNulWhereverItIs) {
       {"empty", ""},
       // A backslash followed by "u0000" is six characters, no NUL.
       {"escaped", ""},
-      {"lead", PREFIX("lead") "invalid value: string holds a NUL character at index 0, which a path, name or label cannot hold"},
-      {"middle", PREFIX("middle") "invalid value: string holds a NUL character at index 9, which a path, name or label cannot hold"},
-      {"tail", PREFIX("tail") "invalid value: string holds a NUL character at index 5, which a path, name or label cannot hold"},
+      {"lead",
+       PREFIX(
+           "lead") "invalid value: string holds a NUL character at index 0, which a path, name or label cannot hold"},
+      {"middle",
+       PREFIX(
+           "middle") "invalid value: string holds a NUL character at index 9, which a path, name or label cannot hold"},
+      {"tail",
+       PREFIX(
+           "tail") "invalid value: string holds a NUL character at index 5, which a path, name or label cannot hold"},
       {"five", PREFIX("five") "invalid type: integer `5`, expected a string"},
   };
   for (const Case& c : cases) {
@@ -147,7 +167,8 @@ TEST(Arguments, CStringsRefuseNulWhereverItIs) {
   EXPECT_EQ(*requiredCString(args, "escaped", "open"), "back\\u0000slash");
   EXPECT_EQ(*optionalCString(args, "none", "open"), std::nullopt);
   EXPECT_EQ(*optionalCString(args, "absent", "open"), std::nullopt);
-  EXPECT_EQ(errorOf(requiredCString(args, "absent", "open")), PREFIX("absent") "command open missing required key absent");
+  EXPECT_EQ(errorOf(requiredCString(args, "absent", "open")),
+            PREFIX("absent") "command open missing required key absent");
 }
 
 TEST(Arguments, HandlerReasons) {

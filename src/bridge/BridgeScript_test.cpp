@@ -56,9 +56,10 @@ TEST(BridgeScript, TheRemoteKeyAppearsOnlyInItsOwnDeclaration) {
 TEST(BridgeScript, BothHalvesUseTheSameEventNamesAndRefusalText) {
   const std::string page = bridgeScript();
   const std::string privileged = authorityScript(frontend("https://vault.lockvale.test/"), "r");
-  for (const std::string& name : std::vector<std::string>{"\"lockvale-bridge-request\"", "\"lockvale-bridge-reply\"", "\"lockvale-bridge-ready\"",
-                                 "\"lockvale-bridge-events\"", "\"lockvale-bridge-relaxed\"",
-                                 "\"" + std::string(kRelaxedDomainRefusal) + "\""}) {
+  for (const std::string& name :
+       std::vector<std::string>{"\"lockvale-bridge-request\"", "\"lockvale-bridge-reply\"", "\"lockvale-bridge-ready\"",
+                                "\"lockvale-bridge-events\"", "\"lockvale-bridge-relaxed\"",
+                                "\"" + std::string(kRelaxedDomainRefusal) + "\""}) {
     EXPECT_NE(page.find(name), std::string::npos) << name;
     EXPECT_NE(privileged.find(name), std::string::npos) << name;
   }
@@ -88,10 +89,11 @@ TEST(BridgeScript, ADeliveryIsAddressedToItsDocumentAndCarriesItsMessagesAsOneSa
   }
   EXPECT_TRUE(std::all_of(script.begin(), script.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
   // What the page half reads: the messages, without what only the native side keeps.
-  const nlohmann::json messages = nlohmann::json::parse(nlohmann::json::parse(literal.substr(0, literal.size() - 2)).get<std::string>());
-  EXPECT_EQ(messages, nlohmann::json::parse(
-      R"([{"event":"window:drop","payload":{"paths":["/home/\u2028\"x\");alert(1)//"]}},)"
-      R"({"event":"menu:activated","payload":{"id":"lock-now"}}])"));
+  const nlohmann::json messages =
+      nlohmann::json::parse(nlohmann::json::parse(literal.substr(0, literal.size() - 2)).get<std::string>());
+  EXPECT_EQ(messages,
+            nlohmann::json::parse(R"([{"event":"window:drop","payload":{"paths":["/home/\u2028\"x\");alert(1)//"]}},)"
+                                  R"({"event":"menu:activated","payload":{"id":"lock-now"}}])"));
 }
 
 }  // namespace

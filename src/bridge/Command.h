@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "permissions/CommandGrant.h"
 #include "bridge/DocumentKeys.h"
+#include "permissions/CommandGrant.h"
 
 namespace lockvale::bridge {
 
@@ -24,7 +24,7 @@ struct CommandCall {
   std::string windowLabel;
   std::string webviewLabel;
   WebKitWebView* view = nullptr;  // the requesting view; valid during the call
-  DocumentId document = 0;  // the requesting vault document; 0 for any other
+  DocumentId document = 0;        // the requesting vault document; 0 for any other
   std::vector<permissions::CommandGrant> grants;
 };
 

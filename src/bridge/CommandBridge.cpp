@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "permissions/Admission.h"
 #include "base/EventLoop.h"
 #include "base/GObjectRef.h"
 #include "base/MainThread.h"
 #include "bridge/BridgeScript.h"
 #include "bridge/Envelope.h"
 #include "bridge/RunKey.h"
+#include "permissions/Admission.h"
 
 namespace lockvale::bridge {
 namespace {
@@ -114,8 +114,7 @@ void CommandBridge::attachView(WebKitWebView* view, const std::string& windowLab
   const std::string signal = std::string("script-message-with-reply-received::") + kBridgeMessageHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onScriptMessage), link);
   // In the bridge's own world only: no page or frame can post to it.
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler,
-                                                                          kBridgeWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeMessageHandler, kBridgeWorld);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
   g_signal_connect(view, "destroy", G_CALLBACK(onViewDestroyed), this);
 }
@@ -204,8 +203,8 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
     answer.send(encodeReply(Error{kTooLargeText}));
     return;
   }
-  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), RequestChannel::Scheme,
-                std::move(origin), std::move(answer));
+  handleRequest(*body, webkit_uri_scheme_request_get_web_view(request), RequestChannel::Scheme, std::move(origin),
+                std::move(answer));
 }
 
 void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,

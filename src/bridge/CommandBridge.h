@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "permissions/ClassifyOrigin.h"
-#include "permissions/PagePermissionSet.h"
 #include "bridge/Command.h"
 #include "bridge/DocumentKeys.h"
 #include "bridge/EventHub.h"
 #include "bridge/RequestAuthority.h"
 #include "bridge/ResourceTable.h"
+#include "permissions/ClassifyOrigin.h"
+#include "permissions/PagePermissionSet.h"
 
 namespace lockvale {
 class EventLoop;

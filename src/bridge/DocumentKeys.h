@@ -34,8 +34,7 @@ class DocumentKeys {
 
   // `documentGone` hears of every document whose key is let go of, for
   // whatever reason: what belonged to that document goes with it.
-  explicit DocumentKeys(std::function<std::string()> makeKey,
-                        std::function<void(DocumentId)> documentGone = nullptr);
+  explicit DocumentKeys(std::function<std::string()> makeKey, std::function<void(DocumentId)> documentGone = nullptr);
 
   std::string issue(ViewId view);
   // The view and document the key was made for, if it is still good.

@@ -4,10 +4,9 @@
 // Error, never an exception or a crash.
 
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "base/Result.h"
 

@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"empty cmd", R"({"key":"k","cmd":""})", "request \"cmd\" is empty"},
         MalformedCase{"array args", R"({"key":"k","cmd":"a/b","args":[]})", "request \"args\" is not an object"},
         MalformedCase{"null args", R"({"key":"k","cmd":"a/b","args":null})", "request \"args\" is not an object"},
-        MalformedCase{"invalid UTF-8 in a string", "{\"key\":\"k\xff\",\"cmd\":\"a/b\"}",
-                      "request is not valid UTF-8"},
+        MalformedCase{"invalid UTF-8 in a string", "{\"key\":\"k\xff\",\"cmd\":\"a/b\"}", "request is not valid UTF-8"},
         MalformedCase{"encoded surrogate", "{\"key\":\"\xed\xa0\x80\",\"cmd\":\"a/b\"}", "request is not valid UTF-8"},
         MalformedCase{"lone escaped surrogate", R"({"key":"\ud800","cmd":"a/b"})", "request is not JSON"},
         MalformedCase{"too deep", R"({"key":"k","cmd":"a/b","args":{"x":)" + nested(200) + "}}",
@@ -77,16 +76,19 @@ TEST(DecodeEnvelope, AcceptsTheNestingLimitAndEscapedText) {
   const Result<Envelope> decoded = decodeEnvelope(R"({"key":"k","cmd":"a/b","args":)" + args + "}");
   ASSERT_TRUE(decoded.ok()) << decoded.error().text;
   EXPECT_EQ(decoded->args["s"], "[[[[{{{{\"[[");
-  const Result<Envelope> deeper = decodeEnvelope(R"({"key":"k","cmd":"a/b","args":{"x":)" +
-                                                 nested(kMaxEnvelopeDepth - 1) + "}}");
+  const Result<Envelope> deeper =
+      decodeEnvelope(R"({"key":"k","cmd":"a/b","args":{"x":)" + nested(kMaxEnvelopeDepth - 1) + "}}");
   ASSERT_FALSE(deeper.ok());
   EXPECT_EQ(deeper.error().text, "request nested too deeply");
 }
 
 TEST(DecodeEnvelope, KeepsUnicodeText) {
-  const Result<Envelope> decoded = decodeEnvelope(R"({"key":"k","cmd":"a/b","args":{"t":"\u00fcber \u2014 \ud83d\ude00"}})");
+  const Result<Envelope> decoded =
+      decodeEnvelope(R"({"key":"k","cmd":"a/b","args":{"t":"\u00fcber \u2014 \ud83d\ude00"}})");
   ASSERT_TRUE(decoded.ok()) << decoded.error().text;
-  EXPECT_EQ(decoded->args["t"], "\xc3\xbc" "ber \xe2\x80\x94 \xf0\x9f\x98\x80");
+  EXPECT_EQ(decoded->args["t"],
+            "\xc3\xbc"
+            "ber \xe2\x80\x94 \xf0\x9f\x98\x80");
 }
 
 TEST(EncodeReply, WrapsValueOrError) {
@@ -99,7 +101,10 @@ TEST(EncodeReply, WrapsValueOrError) {
 }
 
 TEST(EncodeReply, ReplacesInvalidUtf8InsteadOfThrowing) {
-  EXPECT_EQ(encodeReply(json("a\xff" "b")), "{\"ok\":true,\"value\":\"a\xef\xbf\xbd" "b\"}");
+  EXPECT_EQ(encodeReply(json("a\xff"
+                             "b")),
+            "{\"ok\":true,\"value\":\"a\xef\xbf\xbd"
+            "b\"}");
   EXPECT_EQ(encodeReply(Error{"bad \xc3"}), "{\"ok\":false,\"error\":\"bad \xef\xbf\xbd\"}");
 }
 

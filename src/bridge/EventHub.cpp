@@ -165,7 +165,8 @@ void EventHub::appRegistrationsChanged() {
 }
 
 void EventHub::documentShown(WebKitWebView* view, DocumentId document) {
-  if (std::optional<EventDelivery> missed = routing_->shown(document, viewIdOf(view))) deliver(std::move(*missed), nullptr);
+  if (std::optional<EventDelivery> missed = routing_->shown(document, viewIdOf(view)))
+    deliver(std::move(*missed), nullptr);
 }
 
 void EventHub::documentHidden(DocumentId document) { routing_->hidden(document); }

@@ -109,7 +109,7 @@ class EventRouting {
     std::map<std::string, std::set<int>> appRegistrations;  // application event -> ids
     std::size_t listenerCount = 0;
     std::size_t appRegistrationCount = 0;
-    std::vector<KeptEvent> missed;                           // oldest first, one per kind
+    std::vector<KeptEvent> missed;  // oldest first, one per kind
     std::size_t missedBytes = 0;
   };
 

@@ -81,7 +81,8 @@ TEST_F(EventRoutingTest, AHiddenDocumentGetsNothingAndLearnsTheLatestOfEachKindW
   EXPECT_TRUE(routing_.offerApp("session-locked").empty());
   EXPECT_TRUE(routing_.offerApp("session-unlocked").empty());
   EXPECT_TRUE(routing_.offerApp("session-locked").empty());
-  EXPECT_TRUE(routing_.emit("menu:activated", json{{"id", "lock-now"}}, std::nullopt, "menu:activated:lock-now").empty());
+  EXPECT_TRUE(
+      routing_.emit("menu:activated", json{{"id", "lock-now"}}, std::nullopt, "menu:activated:lock-now").empty());
   EXPECT_TRUE(routing_.emit("menu:activated", json{{"id", "sync"}}, std::nullopt, "menu:activated:sync").empty());
   EXPECT_TRUE(routing_.emit("window:drop", json{{"paths", {"/secret"}}}, "main", std::nullopt).empty());
   EXPECT_FALSE(routing_.isShown(1));
@@ -91,8 +92,8 @@ TEST_F(EventRoutingTest, AHiddenDocumentGetsNothingAndLearnsTheLatestOfEachKindW
   EXPECT_EQ(missed->document, 1u);
   // In the order each kind last happened; the newer of a kind replaces the
   // older; each menu item is a kind of its own; the drop is not kept.
-  EXPECT_EQ(namesOf(*missed), (std::vector<std::string>{"window:resized", "app:session-unlocked",
-                                                        "app:session-locked", "menu:activated", "menu:activated"}));
+  EXPECT_EQ(namesOf(*missed), (std::vector<std::string>{"window:resized", "app:session-unlocked", "app:session-locked",
+                                                        "menu:activated", "menu:activated"}));
   EXPECT_EQ(missed->messages[0].payload, (json{{"width", 2}}));
   EXPECT_EQ(missed->messages[3].payload, (json{{"id", "lock-now"}}));
   EXPECT_EQ(missed->messages[4].payload, (json{{"id", "sync"}}));
@@ -157,7 +158,7 @@ TEST_F(EventRoutingTest, WhatAHiddenDocumentKeepsIsBounded) {
 
 TEST_F(EventRoutingTest, AnApplicationEventGoesToDocumentsThatAreRegisteredAndListen) {
   ASSERT_TRUE(routing_.listen(1, kView, "main", "app:exit-requested").ok());  // listens, not registered
-  ASSERT_TRUE(routing_.registerApp(2, kView, "exit-requested").ok());          // registered, does not listen
+  ASSERT_TRUE(routing_.registerApp(2, kView, "exit-requested").ok());         // registered, does not listen
   ASSERT_TRUE(routing_.listen(3, kOtherView, "other", "app:exit-requested").ok());
   const int registration = *routing_.registerApp(3, kOtherView, "exit-requested");
   EXPECT_TRUE(routing_.hasAppRegistration("exit-requested"));
@@ -186,8 +187,7 @@ TEST_F(EventRoutingTest, ForgettingADocumentOrAViewTakesEverythingOfItAndSaysWhe
 }
 
 TEST_F(EventRoutingTest, ADocumentHasAtMostItsShareOfListeners) {
-  const std::string refusal =
-      "a page may have at most 10000 event listeners at once; remove some with unlisten";
+  const std::string refusal = "a page may have at most 10000 event listeners at once; remove some with unlisten";
   int first = 0;
   for (std::size_t n = 0; n < EventRouting::kMaxListenersPerDocument; ++n) {
     Result<int> id = routing_.listen(1, kView, "main", n % 2 ? "tick" : "tock");

@@ -28,8 +28,7 @@ RequestAuthority judgeRemoteKey(const RequestFacts& facts) {
   return judged(permissions::RequestOrigin::remote(address->href()));
 }
 
-RequestAuthority judgeDocumentKey(const RequestFacts& facts, DocumentId document,
-                                  const permissions::OriginRule& rule) {
+RequestAuthority judgeDocumentKey(const RequestFacts& facts, DocumentId document, const permissions::OriginRule& rule) {
   if (facts.channel == RequestChannel::Message) return judgedLocal(document);
   Result<url::Url> address = permissions::locateByOriginHeader(facts.originHeader);
   if (!address) return rejected(address.error().text, true);

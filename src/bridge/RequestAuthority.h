@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "bridge/DocumentKeys.h"
 #include "permissions/ClassifyOrigin.h"
 #include "permissions/RequestOrigin.h"
-#include "bridge/DocumentKeys.h"
 
 namespace lockvale::bridge {
 

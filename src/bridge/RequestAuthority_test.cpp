@@ -70,9 +70,9 @@ TEST_F(RequestAuthorityTest, ADocumentKeyWithAnUnusableOriginHeaderIsRejectedAnd
     std::optional<std::string> origin;
     const char* error;
   };
-  for (const Case& c : {Case{std::nullopt, "missing Origin header"},
-                        Case{std::string("null"), "Origin header is not a valid URL"},
-                        Case{std::string("\xff"), "Origin header value must be a string"}}) {
+  for (const Case& c :
+       {Case{std::nullopt, "missing Origin header"}, Case{std::string("null"), "Origin header is not a valid URL"},
+        Case{std::string("\xff"), "Origin header value must be a string"}}) {
     RequestAuthority authority = judge(documentKey_, RequestChannel::Scheme, c.origin);
     EXPECT_EQ(authority.kind, Kind::Reject);
     EXPECT_EQ(authority.errorText, c.error);

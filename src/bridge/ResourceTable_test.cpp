@@ -102,8 +102,9 @@ TEST(ResourceTable, AllDocumentsTogetherHoldAtMostTheTotal) {
   }
   Result<ResourceId> refused = table.add(std::make_shared<Other>(), document);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text, "the pages hold the most resources the program keeps (2000); close some with "
-                                  "resource/close");
+  EXPECT_EQ(refused.error().text,
+            "the pages hold the most resources the program keeps (2000); close some with "
+            "resource/close");
   EXPECT_EQ(table.size(), ResourceTable::kMaxTotal);
   table.clear();
   EXPECT_TRUE(fill(table, document, ResourceTable::kMaxPerDocument));
@@ -116,8 +117,9 @@ TEST(ResourceTable, PixelsHeldAreBounded) {
   for (int n = 0; n < 4; ++n) ids.push_back(*table.add(std::make_shared<Sized>(quarter), kPage));
   Result<ResourceId> refused = table.add(std::make_shared<Sized>(1), kOtherPage);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text, "the open images hold the most pixels the program keeps (64 MiB); close some with "
-                                  "resource/close");
+  EXPECT_EQ(refused.error().text,
+            "the open images hold the most pixels the program keeps (64 MiB); close some with "
+            "resource/close");
   // Resources that hold no pixels still fit.
   EXPECT_TRUE(table.add(std::make_shared<Other>(), kOtherPage));
   ASSERT_TRUE(table.close(ids[0]).ok());

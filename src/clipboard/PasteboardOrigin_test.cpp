@@ -27,10 +27,10 @@ std::string utf16(const std::u16string& text) {
 
 // The engine's data for navigator.clipboard.writeText("secret") on the
 // sample vault, as read from the X clipboard.
-const std::string kEngineWriteText = std::string("\x01\x00\x00\x00\x1b\x00\x00\x00\x01", 9) +
-                                     "https://vault.lockvale.test" + std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8) +
-                                     std::string("\x0a\x00\x00\x00\x01", 5) + "text/plain" +
-                                     std::string("\xff\xff\xff\xff", 4);
+const std::string kEngineWriteText =
+    std::string("\x01\x00\x00\x00\x1b\x00\x00\x00\x01", 9) + "https://vault.lockvale.test" +
+    std::string("\x01\x00\x00\x00\x00\x00\x00\x00", 8) + std::string("\x0a\x00\x00\x00\x01", 5) + "text/plain" +
+    std::string("\xff\xff\xff\xff", 4);
 
 TEST(PasteboardOrigin, ReadsTheWritersOriginFromTheEnginesData) {
   struct Case {
@@ -40,7 +40,8 @@ TEST(PasteboardOrigin, ReadsTheWritersOriginFromTheEnginesData) {
   };
   const Case cases[] = {
       {"the engine's own data", kEngineWriteText, "https://vault.lockvale.test"},
-      {"a subdomain", number(1) + latin1("https://app.vault.lockvale.test") + "rest", "https://app.vault.lockvale.test"},
+      {"a subdomain", number(1) + latin1("https://app.vault.lockvale.test") + "rest",
+       "https://app.vault.lockvale.test"},
       {"another port", number(1) + latin1("https://vault.lockvale.test:8443"), "https://vault.lockvale.test:8443"},
       {"an opaque origin", number(1) + latin1("null:4b1c"), "null:4b1c"},
       {"16-bit characters", number(1) + utf16(u"https://vault.lockvale.test"), "https://vault.lockvale.test"},

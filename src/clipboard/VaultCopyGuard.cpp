@@ -357,8 +357,7 @@ void VaultCopyGuard::State::inputArrived(InputEvent event) {
         gtk_clipboard_clear(clipboard);
       }
       break;
-    case InputAction::Nothing:
-      break;
+    case InputAction::Nothing: break;
   }
 }
 
@@ -380,21 +379,14 @@ using EventCopy = std::unique_ptr<GdkEvent, decltype(&gdk_event_free)>;
 // lost the keyboard, and the engine's offer would be gone with it.
 bool bringsSerial(const GdkEvent& event, std::set<guint16>& keysDown) {
   switch (event.type) {
-    case GDK_KEY_PRESS:
-      return keysDown.insert(event.key.hardware_keycode).second;
-    case GDK_KEY_RELEASE:
-      keysDown.erase(event.key.hardware_keycode);
-      return true;
-    case GDK_FOCUS_CHANGE:
-      keysDown.clear();
-      return event.focus_change.in;
+    case GDK_KEY_PRESS: return keysDown.insert(event.key.hardware_keycode).second;
+    case GDK_KEY_RELEASE: keysDown.erase(event.key.hardware_keycode); return true;
+    case GDK_FOCUS_CHANGE: keysDown.clear(); return event.focus_change.in;
     case GDK_BUTTON_PRESS:
     case GDK_BUTTON_RELEASE:
     case GDK_TOUCH_BEGIN:
-    case GDK_TOUCH_END:
-      return true;
-    default:
-      return false;
+    case GDK_TOUCH_END: return true;
+    default: return false;
   }
 }
 
@@ -408,8 +400,7 @@ gboolean onViewInput(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
+gboolean onSelectionCopied(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* state = static_cast<VaultCopyGuard::State*>(data);
   if (jsc_value_is_string(value)) {
     g_autofree char* text = jsc_value_to_string(value);
@@ -442,8 +433,17 @@ std::shared_ptr<VaultCopyGuard> VaultCopyGuard::start(const VaultCopySettings& s
     return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(nullptr));
   }
   GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
-  auto state = std::unique_ptr<State>(new State{VaultCopyPolicy(settings.vaultOrigin), settings.lifetime, clipboard,
-                                                wayland, GObjectRef<GObject>(), 0, 0, {}, {}, {}, {}});
+  auto state = std::unique_ptr<State>(new State{VaultCopyPolicy(settings.vaultOrigin),
+                                                settings.lifetime,
+                                                clipboard,
+                                                wayland,
+                                                GObjectRef<GObject>(),
+                                                0,
+                                                0,
+                                                {},
+                                                {},
+                                                {},
+                                                {}});
   state->ownerChangeHandler = g_signal_connect(clipboard, "owner-change", G_CALLBACK(onOwnerChange), state.get());
   return std::shared_ptr<VaultCopyGuard>(new VaultCopyGuard(std::move(state)));
 }
@@ -462,7 +462,7 @@ void VaultCopyGuard::watchView(WebKitWebView* view) {
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(onSelectionCopied), state_.get());
   if (state_->waitsForInput) g_signal_connect(view, "event", G_CALLBACK(onViewInput), state_.get());
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kClipboardWatchHandler,
-                                                                          kClipboardWatchWorld);
+                                                                         kClipboardWatchWorld);
 }
 
 void VaultCopyGuard::clearAtExit() {

@@ -114,18 +114,12 @@ TEST(VaultCopyLifetime, OnlyATestRunCanShortenItAndNothingLengthensIt) {
     milliseconds lifetime;
   };
   const Case cases[] = {
-      {true, "1500", milliseconds(1500)},
-      {true, "1", milliseconds(1)},
-      {true, "30000", milliseconds(30000)},
-      {true, "30001", kVaultCopyLifetime},
-      {true, "999999999", kVaultCopyLifetime},
-      {true, "0", kVaultCopyLifetime},
-      {true, "", kVaultCopyLifetime},
-      {true, "-5", kVaultCopyLifetime},
-      {true, "15 ", kVaultCopyLifetime},
-      {true, "1e3", kVaultCopyLifetime},
-      {true, std::nullopt, kVaultCopyLifetime},
-      {false, "1500", kVaultCopyLifetime},
+      {true, "1500", milliseconds(1500)},       {true, "1", milliseconds(1)},
+      {true, "30000", milliseconds(30000)},     {true, "30001", kVaultCopyLifetime},
+      {true, "999999999", kVaultCopyLifetime},  {true, "0", kVaultCopyLifetime},
+      {true, "", kVaultCopyLifetime},           {true, "-5", kVaultCopyLifetime},
+      {true, "15 ", kVaultCopyLifetime},        {true, "1e3", kVaultCopyLifetime},
+      {true, std::nullopt, kVaultCopyLifetime}, {false, "1500", kVaultCopyLifetime},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(vaultCopyLifetime(c.automation, c.value), c.lifetime) << c.value.value_or("(unset)");

@@ -2,8 +2,8 @@
 // The window a window or web view command is about: the one named by the
 // optional `label` argument, else the requesting page's own.
 
-#include "shell/Shell.h"
 #include "bridge/Command.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 

@@ -15,13 +15,11 @@ constexpr std::chrono::seconds kRetryPause{1};
 // existed. Busy: none, someone else runs.
 std::optional<DataDirectoryClaim> runIfFree(InstanceLock lock) {
   switch (lock.state()) {
-    case InstanceLock::State::Held:
-      return DataDirectoryClaim{DataDirectoryClaim::Outcome::Run, std::move(lock), {}};
+    case InstanceLock::State::Held: return DataDirectoryClaim{DataDirectoryClaim::Outcome::Run, std::move(lock), {}};
     case InstanceLock::State::Unavailable:
       return DataDirectoryClaim{DataDirectoryClaim::Outcome::Run, std::nullopt,
                                 lock.error() + "; starting without the one-instance check"};
-    case InstanceLock::State::Busy:
-      break;
+    case InstanceLock::State::Busy: break;
   }
   return std::nullopt;
 }
@@ -35,20 +33,19 @@ std::string foreignListenerNotice(const std::string& directory, const InstanceAd
       user < 0 ? "a process whose user cannot be told" : "a process of another user (uid " + std::to_string(user) + ")";
   return who + " listens on the instance socket " + address.path +
          " in place of this user's running Lockvale Desktop; nothing was sent to it. Not starting a second "
-         "instance on " + directory + ", which is in use";
+         "instance on " +
+         directory + ", which is in use";
 }
 
 // The claim's end when the request settled it; nullopt when nobody answered.
 std::optional<DataDirectoryClaim> askRunningInstance(const std::string& directory, const InstanceAddress& address) {
   ShowRequestResult asked = sendShowRequest(address, kAnswerLimit);
   switch (asked.outcome) {
-    case ShowRequestResult::Outcome::Shown:
-      return leave({});
+    case ShowRequestResult::Outcome::Shown: return leave({});
     case ShowRequestResult::Outcome::ForeignListener:
       return DataDirectoryClaim{DataDirectoryClaim::Outcome::Refuse, std::nullopt,
                                 foreignListenerNotice(directory, address, asked.listenerUser)};
-    case ShowRequestResult::Outcome::NoAnswer:
-      break;
+    case ShowRequestResult::Outcome::NoAnswer: break;
   }
   return std::nullopt;
 }

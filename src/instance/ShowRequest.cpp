@@ -8,8 +8,8 @@
 #include "base/Log.h"
 #include "base/PrivateDirectory.h"
 #include "instance/AcceptGate.h"
-#include "instance/ShowPacing.h"
 #include "instance/InstanceRequest.h"
+#include "instance/ShowPacing.h"
 
 namespace lockvale::instance {
 
@@ -89,9 +89,8 @@ gboolean onDeadline(gpointer hold) {
 // Both keep the connection's cancellable alive for themselves, so either may
 // fire after the connection is gone.
 void watchConnection(PendingRequest& pending) {
-  pending.listenerHandler =
-      g_cancellable_connect(pending.state->cancellable.get(), G_CALLBACK(onListenerCancelled),
-                            new CancellableHold(pending.cancellable), releaseHold);
+  pending.listenerHandler = g_cancellable_connect(pending.state->cancellable.get(), G_CALLBACK(onListenerCancelled),
+                                                  new CancellableHold(pending.cancellable), releaseHold);
   pending.deadline.reset(g_timeout_source_new(milliseconds(pending.state->deadline)));
   g_source_set_callback(pending.deadline.get(), onDeadline, new CancellableHold(pending.cancellable), releaseHold);
   g_source_attach(pending.deadline.get(), nullptr);
@@ -122,9 +121,7 @@ gboolean onDueShow(gpointer data) {
 void requestShow(const StateHold& state) {
   const ShowPacing::TimePoint now = ShowPacing::Clock::now();
   switch (state->pacing.request(now)) {
-    case ShowPacing::Decision::ShowNow:
-      state->onShow();
-      return;
+    case ShowPacing::Decision::ShowNow: state->onShow(); return;
     case ShowPacing::Decision::ShowLater: {
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*state->pacing.dueAt() - now);
       state->dueShow.reset(g_timeout_source_new(milliseconds(wait)));
@@ -133,8 +130,7 @@ void requestShow(const StateHold& state) {
       g_source_attach(state->dueShow.get(), nullptr);
       return;
     }
-    case ShowPacing::Decision::AlreadyDue:
-      return;
+    case ShowPacing::Decision::AlreadyDue: return;
   }
 }
 
@@ -145,13 +141,11 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
   if (count < 0) return finish(*pending);
   pending->received.append(pending->chunk, static_cast<std::size_t>(count));
   switch (readRequest(pending->received, count == 0)) {
-    case RequestReading::Incomplete:
-      return readMore(std::move(pending));
+    case RequestReading::Incomplete: return readMore(std::move(pending));
     case RequestReading::Show:
       if (!pending->state->stopped) requestShow(pending->state);
       break;
-    case RequestReading::Ignored:
-      break;
+    case RequestReading::Ignored: break;
   }
   finish(*pending);
 }
@@ -200,7 +194,7 @@ gboolean onResume(gpointer data) {
 void pauseAfterFailure(const StateHold& state, const GError* error) {
   if (state->gate.acceptFailed(Clock::now())) {
     logWarning(std::string("the instance socket cannot take a connection: ") +
-                     (error ? error->message : "unknown error"));
+               (error ? error->message : "unknown error"));
   }
   state->acceptWatch.reset();
   state->resumeTimer.reset(g_timeout_source_new(milliseconds(AcceptGate::kPauseAfterFailure)));
@@ -270,8 +264,8 @@ Result<GObjectRef<GSocket>> listeningSocket(const InstanceAddress& address) {
 }  // namespace
 
 Result<std::unique_ptr<ShowRequestListener>> ShowRequestListener::start(const InstanceAddress& address,
-                                                                       ShowHandler onShow,
-                                                                       std::chrono::milliseconds deadline) {
+                                                                        ShowHandler onShow,
+                                                                        std::chrono::milliseconds deadline) {
   if (Result<void> prepared = preparePrivateDirectory(address); !prepared) {
     return Error{"cannot listen on " + address.path + ": " + prepared.error().text};
   }
@@ -297,7 +291,6 @@ ShowRequestListener::~ShowRequestListener() {
   // Reads still pending end with an error and close their connections.
   g_cancellable_cancel(state_->cancellable.get());
 }
-
 
 // --- A second start's side ------------------------------------------------------
 

@@ -2,16 +2,17 @@
 // Unix sockets, with this thread's default main context standing in for the
 // program's loop.
 
+#include "instance/ShowRequest.h"
+
 #include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <poll.h>
 #include <sys/un.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -24,10 +25,9 @@
 #include <vector>
 
 #include "instance/AcceptGate.h"
-#include "instance/ShowPacing.h"
 #include "instance/DataDirectoryClaim.h"
 #include "instance/InstanceRequest.h"
-#include "instance/ShowRequest.h"
+#include "instance/ShowPacing.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
@@ -83,9 +83,9 @@ class ShowRequestTest : public testing::Test {
   }
 
   std::unique_ptr<ShowRequestListener> listen(
-      const InstanceAddress& address,
-      std::chrono::milliseconds deadline = ShowRequestListener::kRequestDeadline) {
-    auto listener = ShowRequestListener::start(address, [this] { ++shows_; }, deadline);
+      const InstanceAddress& address, std::chrono::milliseconds deadline = ShowRequestListener::kRequestDeadline) {
+    auto listener = ShowRequestListener::start(
+        address, [this] { ++shows_; }, deadline);
     EXPECT_TRUE(listener) << listener.error().text;
     return listener ? std::move(*listener) : nullptr;
   }
@@ -163,8 +163,7 @@ TEST_F(ShowRequestTest, FallbackDirectoryOthersCanReachIsNotListenedIn) {
 
 TEST_F(ShowRequestTest, AnythingElseIsClosedWithoutShowing) {
   auto listener = listen(address_);
-  for (const std::string& bytes : {std::string("quit\n"), std::string("show"), std::string(100, 's'),
-                                   std::string()}) {
+  for (const std::string& bytes : {std::string("quit\n"), std::string("show"), std::string(100, 's'), std::string()}) {
     EXPECT_TRUE(whileServing([&] { return sendRawAndSeeClosed(address_, bytes); })) << bytes;
   }
   EXPECT_EQ(shows_, 0);
@@ -185,8 +184,8 @@ TEST_F(ShowRequestTest, RequestSentInPiecesIsStillRead) {
       std::this_thread::sleep_for(20ms);
     }
     char buffer[4];
-    return g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), buffer, sizeof buffer,
-                               nullptr, nullptr) == 0;
+    return g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), buffer, sizeof buffer, nullptr,
+                               nullptr) == 0;
   });
   EXPECT_TRUE(closed);
   EXPECT_EQ(shows_, 1);
@@ -235,9 +234,7 @@ TEST_F(ShowRequestTest, AFloodOfIdleConnectionsIsServedAFewAtATime) {
   std::vector<int> clients;
   for (int n = 0; n < flood; ++n) clients.push_back(connectIdle(address_));
   ASSERT_EQ(std::count(clients.begin(), clients.end(), -1), 0);
-  const auto closedCount = [&clients] {
-    return std::count_if(clients.begin(), clients.end(), closedByPeer);
-  };
+  const auto closedCount = [&clients] { return std::count_if(clients.begin(), clients.end(), closedByPeer); };
   // Until the first ones reach their deadline, no more than a few have been
   // taken: the others are closed a deadline later, and so on.
   whileServing([&] {
@@ -270,7 +267,8 @@ TEST_F(ShowRequestTest, AcceptFailuresAreLoggedOnceASecondAndOvercome) {
           return G_LOG_WRITER_HANDLED;
         },
         nullptr, nullptr);
-    auto listener = ShowRequestListener::start(address_, [] {}, 200ms);
+    auto listener = ShowRequestListener::start(
+        address_, [] {}, 200ms);
     if (!listener) return 10;
     int client = connectIdle(address_);
     if (client < 0) return 11;
@@ -476,7 +474,8 @@ TEST_F(ShowRequestTest, AnotherUsersListenerIsSentNothingAndTheStartIsRefused) {
   EXPECT_FALSE(second.lock.has_value());
   EXPECT_EQ(second.notice, "a process of another user (uid 65534) listens on the instance socket " + squatted.path +
                                " in place of this user's running Lockvale Desktop; nothing was sent to it. Not "
-                               "starting a second instance on " + directory_ + ", which is in use");
+                               "starting a second instance on " +
+                               directory_ + ", which is in use");
 
   // Both reached the listener, and neither sent it a byte.
   auto [connections, bytes] = other.finish();

@@ -38,8 +38,8 @@ TEST(DesktopHookScript, IsTheSourceWithTheVaultHostWrittenIn) {
 // each hook asks it.
 TEST(DesktopHookScript, BothHooksCarryTheDomainRule) {
   const std::string script(desktopHookScript());
-  const std::string rule = std::string("host === \"") + LOCKVALE_VAULT_HOST +
-                           "\" || host.endsWith(\"." + LOCKVALE_VAULT_HOST + "\")";
+  const std::string rule =
+      std::string("host === \"") + LOCKVALE_VAULT_HOST + "\" || host.endsWith(\"." + LOCKVALE_VAULT_HOST + "\")";
   const std::string ask = "onVaultDomain(";
   const size_t ruleAt = script.find(rule);
   const size_t linkHook = script.find("addEventListener(\"click\"");

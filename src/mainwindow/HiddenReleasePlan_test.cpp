@@ -35,8 +35,8 @@ TEST(HiddenReleaseDelay, TheTestSwitchCountsOnlyUnderAutomation) {
 }
 
 TEST(HiddenReleaseDelay, MalformedValuesKeepTheDefault) {
-  for (const char* value : {"", "-5", "+5", " 5", "5 ", "5s", "0x10", "1e3", "3.5", "86400001",
-                            "999999999", "99999999999999999999"}) {
+  for (const char* value :
+       {"", "-5", "+5", " 5", "5 ", "5s", "0x10", "1e3", "3.5", "86400001", "999999999", "99999999999999999999"}) {
     EXPECT_EQ(hiddenReleaseDelay(environmentWith("true", value)), kHiddenReleaseDelay) << '"' << value << '"';
   }
 }

@@ -21,8 +21,7 @@ constexpr int kEngineNetworkCancelled = 302;
 
 LoadFailureKind classifyIoError(int code) {
   switch (code) {
-    case G_IO_ERROR_CANCELLED:
-      return LoadFailureKind::Stopped;
+    case G_IO_ERROR_CANCELLED: return LoadFailureKind::Stopped;
     case G_IO_ERROR_TIMED_OUT:
     case G_IO_ERROR_HOST_NOT_FOUND:
     case G_IO_ERROR_HOST_UNREACHABLE:
@@ -30,22 +29,17 @@ LoadFailureKind classifyIoError(int code) {
     case G_IO_ERROR_CONNECTION_REFUSED:
     case G_IO_ERROR_PROXY_FAILED:
     case G_IO_ERROR_CONNECTION_CLOSED:
-    case G_IO_ERROR_NOT_CONNECTED:
-      return LoadFailureKind::Network;
-    default:
-      return LoadFailureKind::Other;
+    case G_IO_ERROR_NOT_CONNECTED: return LoadFailureKind::Network;
+    default: return LoadFailureKind::Other;
   }
 }
 
 LoadFailureKind classifyEngineNetworkError(int code) {
   switch (code) {
-    case kEngineNetworkCancelled:
-      return LoadFailureKind::Stopped;
+    case kEngineNetworkCancelled: return LoadFailureKind::Stopped;
     case kEngineNetworkFailed:
-    case kEngineNetworkTransport:
-      return LoadFailureKind::Network;
-    default:
-      return LoadFailureKind::Other;
+    case kEngineNetworkTransport: return LoadFailureKind::Network;
+    default: return LoadFailureKind::Other;
   }
 }
 

@@ -176,8 +176,8 @@ class ReloadNotice {
 
   std::function<void(GtkWidget*)> reload_;
   GtkWidget* overlay_ = nullptr;  // owned by the window
-  GtkWidget* bar_ = nullptr;     // owned by the overlay, which lives as long as the window
-  GtkWidget* button_ = nullptr;  // owned by the bar
+  GtkWidget* bar_ = nullptr;      // owned by the overlay, which lives as long as the window
+  GtkWidget* button_ = nullptr;   // owned by the bar
 };
 
 namespace {
@@ -231,9 +231,7 @@ void ReloadNotice::onResponse(GtkInfoBar*, gint response, gpointer self) {
 
 namespace {
 
-void restorePage(WebKitWebView* view, const std::string& address) {
-  webkit_web_view_load_uri(view, address.c_str());
-}
+void restorePage(WebKitWebView* view, const std::string& address) { webkit_web_view_load_uri(view, address.c_str()); }
 
 // Bringing the vault page back after its web process died.
 struct Recovery {
@@ -301,8 +299,7 @@ struct Saving {
 webview::WebViewHandlers makeHandlers(const MainWindowSettings& settings, const std::shared_ptr<Recovery>& recovery,
                                       const std::shared_ptr<Saving>& saving) {
   auto policy = std::make_shared<NavigationPolicy>(
-      settings.vaultHost, opener::handOffToDesktop,
-      [downloads = saving->downloads](const url::Url& destination) {
+      settings.vaultHost, opener::handOffToDesktop, [downloads = saving->downloads](const url::Url& destination) {
         const std::optional<bool> save = downloads->judgeSaveNavigation(destination);
         if (!save) return NavigationPolicy::SaveAnswer::NotASave;
         return *save ? NavigationPolicy::SaveAnswer::Save : NavigationPolicy::SaveAnswer::Refused;
@@ -380,8 +377,8 @@ std::shared_ptr<StartedMainView> startMainView(shell::Shell& shell, const MainWi
   for (const bridge::BridgePageScript& script : shell.bridge().pageScripts()) {
     request.bridgeScripts.push_back(webview::PageScript{script.source, {}, {}, script.world});
   }
-  auto started = std::make_shared<StartedMainView>(StartedMainView{
-      recovery, saving, webview::startWebView(request), keptWindowSizeFile(settings.applicationIdentifier)});
+  auto started = std::make_shared<StartedMainView>(StartedMainView{recovery, saving, webview::startWebView(request),
+                                                                   keptWindowSizeFile(settings.applicationIdentifier)});
   if (started->view) {
     saving->downloads->attach(started->view->get());
     attachVaultReconnect(started->view->get(), settings.vaultHost);

@@ -27,8 +27,8 @@ class VaultReconnect {
     g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(onTlsFailure), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), this);
     g_signal_connect(view, "key-press-event", G_CALLBACK(onKeyPress), this);
-    networkHandler_ = g_signal_connect(g_network_monitor_get_default(), "network-changed",
-                                       G_CALLBACK(onNetworkChanged), this);
+    networkHandler_ =
+        g_signal_connect(g_network_monitor_get_default(), "network-changed", G_CALLBACK(onNetworkChanged), this);
   }
   VaultReconnect(const VaultReconnect&) = delete;
   VaultReconnect& operator=(const VaultReconnect&) = delete;
@@ -58,7 +58,8 @@ class VaultReconnect {
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED && committedFromNetwork(view)) static_cast<VaultReconnect*>(self)->plan_.pageLoaded();
+    if (event == WEBKIT_LOAD_COMMITTED && committedFromNetwork(view))
+      static_cast<VaultReconnect*>(self)->plan_.pageLoaded();
   }
 
   static gboolean onKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
@@ -94,9 +95,8 @@ class VaultReconnect {
     if (!address) return;
     const LoadFailureKind kind = classifyLoadFailure(error);
     std::optional<LoadRetry::Delay> delay = plan_.loadFailed(*address, kind);
-    logDebug("load of " + address->href() + " failed (" + std::string(error.domain) + " " +
-                   std::to_string(error.code) + "); " +
-                   (delay ? "loading it again in " + std::to_string(delay->count()) + " ms" : "not retried"));
+    logDebug("load of " + address->href() + " failed (" + std::string(error.domain) + " " + std::to_string(error.code) +
+             "); " + (delay ? "loading it again in " + std::to_string(delay->count()) + " ms" : "not retried"));
     cancelTimer();
     if (delay) timer_ = g_timeout_add(static_cast<guint>(delay->count()), onDelayElapsed, this);
   }

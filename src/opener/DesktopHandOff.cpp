@@ -64,7 +64,7 @@ void reportEnd(HandOffWorker::Shared& shared, LaunchId launch, const Result<int>
       break;
     case LaunchVerdict::FailedLater:
       logWarning("the launcher " + command + " failed with " + describeWaitStatus(*status) +
-                       ", after it had counted as started");
+                 ", after it had counted as started");
       break;
     default: break;
   }
@@ -94,9 +94,8 @@ void watch(const std::shared_ptr<HandOffWorker::Shared>& shared, std::unique_loc
 
 void countStartedAfterGrace(HandOffWorker::Shared& shared) {
   for (LaunchId launch : shared.scheduler.passGraceDeadlines(Clock::now())) {
-    logDebug("the launcher " + shared.running[launch] + " still runs after " +
-                   seconds(HandOffScheduler::kGracePeriod) +
-                   "; it counts as started and is waited for in the background");
+    logDebug("the launcher " + shared.running[launch] + " still runs after " + seconds(HandOffScheduler::kGracePeriod) +
+             "; it counts as started and is waited for in the background");
   }
 }
 
@@ -117,7 +116,7 @@ void start(const std::shared_ptr<HandOffWorker::Shared>& shared, std::unique_loc
     logWarning("no launcher could be started for " + next.address + ": " + child.error().text);
   } else {
     logDebug("the launcher " + quoted(next.launcher) + " could not be started (" + child.error().text +
-                   "); trying the next one");
+             "); trying the next one");
   }
 }
 
@@ -176,9 +175,9 @@ namespace {
 HandOffWorker& desktopWorker() {
   // Never destroyed: the process ends without running static destructors
   // anyway, and the worker must stay usable until then.
-  static auto* worker = new HandOffWorker(
-      [](const std::string& address) { return buildLauncherList(address, runningUnderWsl()); },
-      realLauncherProcesses());
+  static auto* worker =
+      new HandOffWorker([](const std::string& address) { return buildLauncherList(address, runningUnderWsl()); },
+                        realLauncherProcesses());
   return *worker;
 }
 

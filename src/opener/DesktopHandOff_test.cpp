@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "opener/StubLaunchers_test.h"
 #include "opener/ProcessStart.h"
+#include "opener/StubLaunchers_test.h"
 #include "testsupport/CapturedLog.h"
 
 namespace lockvale::opener {
@@ -152,11 +152,14 @@ TEST_F(RecordingLaunchers, EveryLauncherFailureIsLogged) {
 TEST_F(RecordingLaunchers, NoLauncherAtAllIsAWarningNamingTheAddress) {
   CapturedLog log;
   const std::string missing = (dir_ / "missing").string();
-  HandOffWorker worker([&](const std::string& address) { return std::vector<Launcher>{{missing, {address}}}; },
-                       realLauncherProcesses());
+  HandOffWorker worker(
+      [&](const std::string& address) {
+        return std::vector<Launcher>{{missing, {address}}};
+      },
+      realLauncherProcesses());
   ASSERT_EQ(worker.handOff("https://e.test/nowhere", true), HandOffAdmission::Queued);
   EXPECT_TRUE(log.waitForMessage(G_LOG_LEVEL_WARNING,
-                              "no launcher could be started for https://e.test/nowhere: No such file or directory"));
+                                 "no launcher could be started for https://e.test/nowhere: No such file or directory"));
 }
 
 // A page flooding the worker with navigations of its own gets at most five

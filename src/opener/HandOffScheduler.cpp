@@ -43,7 +43,8 @@ std::optional<LauncherStart> HandOffScheduler::startOf(LaunchId id, const Launch
 std::optional<LauncherStart> HandOffScheduler::takeFromQueue(TimePoint now) {
   while (!queue_.empty() && starting() < kMaxStarting) {
     // What the user asked for goes before what pages asked for on their own.
-    auto chosen = std::find_if(queue_.begin(), queue_.end(), [](const HandOffRequest& waiting) { return waiting.userGesture; });
+    auto chosen =
+        std::find_if(queue_.begin(), queue_.end(), [](const HandOffRequest& waiting) { return waiting.userGesture; });
     if (chosen == queue_.end()) chosen = queue_.begin();
     HandOffRequest request = std::move(*chosen);
     queue_.erase(chosen);

@@ -90,12 +90,12 @@ struct HandOffRequest {
 };
 
 enum class HandOffAdmission {
-  Queued,       // it will be handed to the desktop
-  Duplicate,    // the same address is waiting, or was handed off moments ago
-  RateLimited,  // too many hand-offs without a user gesture lately
+  Queued,               // it will be handed to the desktop
+  Duplicate,            // the same address is waiting, or was handed off moments ago
+  RateLimited,          // too many hand-offs without a user gesture lately
   GesturesRateLimited,  // too many hand-offs of user gestures lately
-  Busy,         // without a user gesture, while every launcher place is taken
-  Stopped,      // the program is ending
+  Busy,                 // without a user gesture, while every launcher place is taken
+  Stopped,              // the program is ending
 };
 
 using LaunchId = std::uint64_t;

@@ -139,9 +139,7 @@ TEST_P(HandOffSchedulerTable, DecidesAsTheRulesSay) {
     SCOPED_TRACE("step " + std::to_string(index++) + " " + step.address);
     const TimePoint now = kStart + step.at;
     switch (step.kind) {
-      case Step::Offer:
-        EXPECT_EQ(scheduler.offer({step.address, step.gesture}, now), step.admission);
-        break;
+      case Step::Offer: EXPECT_EQ(scheduler.offer({step.address, step.gesture}, now), step.admission); break;
       case Step::Start: {
         // As the hand-off thread does: deadlines first, then what to start.
         (void)scheduler.passGraceDeadlines(now);
@@ -188,17 +186,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {page(0ms, kA, A::Queued), page(0ms, kA + "x", A::Queued), page(0ms, "mailto:a@a.test", A::Queued)}},
         // Five without a gesture in ten seconds, even when each ended at once;
         // the sixth waits until the first is ten seconds old.
-        joined("sixth_page_hand_off_in_ten_seconds_is_dropped",
-               {flood(5, false),
-                {page(100ms, "https://e.test/late", A::RateLimited), page(9999ms, "https://e.test/late", A::RateLimited),
-                 page(10000ms, "https://e.test/late", A::Queued)}}),
+        joined("sixth_page_hand_off_in_ten_seconds_is_dropped", {flood(5, false),
+                                                                 {page(100ms, "https://e.test/late", A::RateLimited),
+                                                                  page(9999ms, "https://e.test/late", A::RateLimited),
+                                                                  page(10000ms, "https://e.test/late", A::Queued)}}),
         // Six links clicked in quick succession all go; a seventh within ten
         // seconds of the first does not, whether or not a launcher is free.
-        joined("six_clicks_in_a_row_all_go",
-               {flood(6, true),
-                {click(100ms, "https://e.test/7", A::GesturesRateLimited),
-                 click(9999ms, "https://e.test/7", A::GesturesRateLimited),
-                 click(10000ms, "https://e.test/7", A::Queued)}}),
+        joined("six_clicks_in_a_row_all_go", {flood(6, true),
+                                              {click(100ms, "https://e.test/7", A::GesturesRateLimited),
+                                               click(9999ms, "https://e.test/7", A::GesturesRateLimited),
+                                               click(10000ms, "https://e.test/7", A::Queued)}}),
         // The two limits are kept apart: a page that used up its own does not
         // take the user's, and the other way round.
         joined("clicks_and_page_hand_offs_have_limits_of_their_own",
@@ -206,10 +203,9 @@ INSTANTIATE_TEST_SUITE_P(
                 {click(100ms, "https://e.test/click", A::GesturesRateLimited),
                  page(100ms, "https://e.test/page", A::Queued)}}),
         // A refused click is not counted: the wait never grows.
-        joined("refused_clicks_do_not_lengthen_the_wait",
-               {flood(6, true),
-                {click(5000ms, "https://e.test/a", A::GesturesRateLimited),
-                 click(10000ms, "https://e.test/b", A::Queued)}}),
+        joined("refused_clicks_do_not_lengthen_the_wait", {flood(6, true),
+                                                           {click(5000ms, "https://e.test/a", A::GesturesRateLimited),
+                                                            click(10000ms, "https://e.test/b", A::Queued)}}),
         joined("clicks_pass_after_the_page_used_up_its_limit",
                {flood(5, false),
                 {page(200ms, "https://e.test/page", A::RateLimited), click(200ms, "https://e.test/click", A::Queued),
@@ -238,46 +234,48 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Launchers, HandOffSchedulerTable,
-    ::testing::Values(
-        Scenario{"a_launcher_that_ends_at_once_is_judged_by_its_status",
-                 {click(0ms, kA, A::Queued), starts(0ms, kA), runs(0ms), ends(200ms, kA, true, V::Succeeded),
-                  click(250ms, kA + "b", A::Queued), starts(300ms, kA + "b"), runs(300ms),
-                  ends(1799ms, kA + "b", false, V::Failed),
-                  // Once one has started, later launchers of the list are not tried.
-                  nothingStarts(1800ms)}},
-        Scenario{"a_launcher_that_cannot_start_makes_way_for_the_next",
-                 {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), cannotStart(V::TryNext),
-                  starts(0ms, kA, "gio"), runs(0ms), ends(10ms, kA, true, V::Succeeded), nothingStarts(20ms)}},
-        Scenario{"when_no_launcher_starts_the_hand_off_fails",
-                 {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), cannotStart(V::TryNext),
-                  starts(0ms, kA, "gio"), cannotStart(V::NoneStarted), nothingStarts(0ms),
-                  // Its place is free again: a page hand-off is not busy.
-                  page(1ms, "https://e.test/p", A::Queued)}},
-        // The slow launcher of the first link does not hold back the second.
-        Scenario{"a_second_link_starts_while_the_first_launcher_runs",
-                 {click(0ms, kA + "slow", A::Queued), starts(0ms, kA + "slow"), runs(0ms),
-                  click(500ms, kA + "next", A::Queued), starts(500ms, kA + "next"), runs(500ms)}},
-        joined("still_running_after_the_grace_period_counts_as_started",
-               {hanging(0ms, {kA + "1"}),
-                {deadline(1499ms, {}), deadline(1500ms, {kA + "1"}),
-                 // Waited for in the background; its late failure is still told.
-                 ends(60000ms, kA + "1", false, V::FailedLater)}}),
-        joined("with_every_place_taken_a_click_waits_one_grace_period",
-               {hanging(0ms, {kA + "1"}), hanging(100ms, {kA + "2"}), hanging(200ms, {kA + "3"}),
-                {click(300ms, kA + "4", A::Queued), page(300ms, kA + "page", A::Busy), nothingStarts(300ms),
-                 nothingStarts(1499ms), starts(1500ms, kA + "4"), runs(1500ms),
-                 ends(1600ms, kA + "1", true, V::SucceededLater)}}),
-        joined("an_end_past_the_deadline_is_late_even_before_it_was_counted",
-               {hanging(0ms, {kA}), {ends(1500ms, kA, true, V::SucceededLater)}}),
-        joined("stop_drops_what_waits_and_what_is_still_to_be_tried",
-               {hanging(0ms, {kA + "1", kA + "2", kA + "3"}),
-                {click(10ms, kA + "4", A::Queued), stop(), click(20ms, kA + "5", A::Stopped),
-                 page(20ms, kA + "6", A::Stopped), nothingStarts(2000ms),
-                 // The launchers already running are still reaped and judged.
-                 ends(2100ms, kA + "2", false, V::FailedLater)}}),
-        Scenario{"stop_ends_a_walk_through_the_list",
-                 {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), stop(), cannotStart(V::NoneStarted),
-                  nothingStarts(1ms)}}),
+    ::testing::Values(Scenario{"a_launcher_that_ends_at_once_is_judged_by_its_status",
+                               {click(0ms, kA, A::Queued), starts(0ms, kA), runs(0ms),
+                                ends(200ms, kA, true, V::Succeeded), click(250ms, kA + "b", A::Queued),
+                                starts(300ms, kA + "b"), runs(300ms), ends(1799ms, kA + "b", false, V::Failed),
+                                // Once one has started, later launchers of the list are not tried.
+                                nothingStarts(1800ms)}},
+                      Scenario{
+                          "a_launcher_that_cannot_start_makes_way_for_the_next",
+                          {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), cannotStart(V::TryNext),
+                           starts(0ms, kA, "gio"), runs(0ms), ends(10ms, kA, true, V::Succeeded), nothingStarts(20ms)}},
+                      Scenario{"when_no_launcher_starts_the_hand_off_fails",
+                               {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), cannotStart(V::TryNext),
+                                starts(0ms, kA, "gio"), cannotStart(V::NoneStarted), nothingStarts(0ms),
+                                // Its place is free again: a page hand-off is not busy.
+                                page(1ms, "https://e.test/p", A::Queued)}},
+                      // The slow launcher of the first link does not hold back the second.
+                      Scenario{"a_second_link_starts_while_the_first_launcher_runs",
+                               {click(0ms, kA + "slow", A::Queued), starts(0ms, kA + "slow"), runs(0ms),
+                                click(500ms, kA + "next", A::Queued), starts(500ms, kA + "next"), runs(500ms)}},
+                      joined("still_running_after_the_grace_period_counts_as_started",
+                             {hanging(0ms, {kA + "1"}),
+                              {deadline(1499ms, {}), deadline(1500ms, {kA + "1"}),
+                               // Waited for in the background; its late failure is still told.
+                               ends(60000ms, kA + "1", false, V::FailedLater)}}),
+                      joined("with_every_place_taken_a_click_waits_one_grace_period",
+                             {hanging(0ms, {kA + "1"}),
+                              hanging(100ms, {kA + "2"}),
+                              hanging(200ms, {kA + "3"}),
+                              {click(300ms, kA + "4", A::Queued), page(300ms, kA + "page", A::Busy),
+                               nothingStarts(300ms), nothingStarts(1499ms), starts(1500ms, kA + "4"), runs(1500ms),
+                               ends(1600ms, kA + "1", true, V::SucceededLater)}}),
+                      joined("an_end_past_the_deadline_is_late_even_before_it_was_counted",
+                             {hanging(0ms, {kA}), {ends(1500ms, kA, true, V::SucceededLater)}}),
+                      joined("stop_drops_what_waits_and_what_is_still_to_be_tried",
+                             {hanging(0ms, {kA + "1", kA + "2", kA + "3"}),
+                              {click(10ms, kA + "4", A::Queued), stop(), click(20ms, kA + "5", A::Stopped),
+                               page(20ms, kA + "6", A::Stopped), nothingStarts(2000ms),
+                               // The launchers already running are still reaped and judged.
+                               ends(2100ms, kA + "2", false, V::FailedLater)}}),
+                      Scenario{"stop_ends_a_walk_through_the_list",
+                               {click(0ms, kA, A::Queued), starts(0ms, kA, "xdg-open"), stop(),
+                                cannotStart(V::NoneStarted), nothingStarts(1ms)}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HandOffScheduler, TheNextDeadlineIsTheEarliestOfTheRunningLaunchers) {

@@ -16,8 +16,7 @@ namespace {
 TEST(HandedOffSchemesTest, TheLinkScriptSendsExactlyThePrefixesOfTheList) {
   const std::string script = openerLinkScript();
   EXPECT_EQ(script.find('@'), std::string::npos) << "a placeholder was left in the script";
-  EXPECT_NE(script.find(R"(var sentPrefixes = ["mailto:","tel:","http://","https://"];)"), std::string::npos)
-      << script;
+  EXPECT_NE(script.find(R"(var sentPrefixes = ["mailto:","tel:","http://","https://"];)"), std::string::npos) << script;
 }
 
 TEST(HandedOffSchemesTest, EachPrefixBeginsWithItsSchemeAndAColon) {

@@ -52,8 +52,7 @@ std::string toLowerAscii(std::string text) {
   return text;
 }
 
-bool fileMentions(const ProbeFiles& files, const std::string& path, bool ignoreCase,
-                  const std::string& word) {
+bool fileMentions(const ProbeFiles& files, const std::string& path, bool ignoreCase, const std::string& word) {
   const std::optional<std::string> text = files.readFile(path);
   if (!text) return false;
   const std::string haystack = ignoreCase ? toLowerAscii(*text) : *text;
@@ -70,8 +69,7 @@ bool kernelMentionsMicrosoft(const ProbeFiles& files) {
 }
 
 bool detectContainer(const ProbeFiles& files) {
-  return files.exists("/.dockerenv") ||
-         fileMentions(files, "/proc/self/cgroup", false, "docker");
+  return files.exists("/.dockerenv") || fileMentions(files, "/proc/self/cgroup", false, "docker");
 }
 
 bool CachedProbe::value() {

@@ -36,37 +36,34 @@ TEST_P(LauncherListTable, OrderAndArgumentsAreExact) {
   EXPECT_EQ(buildLauncherList(c.address, c.underWsl), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LauncherListTable,
-    ::testing::Values(
-        ListCase{"OutsideWsl",
-                 "https://example.test/",
-                 false,
-                 {{"xdg-open", {"https://example.test/"}},
-                  {"gio", {"open", "https://example.test/"}},
-                  {"gnome-open", {"https://example.test/"}},
-                  {"kde-open", {"https://example.test/"}}}},
-        ListCase{"UnderWslWslviewFirst",
-                 "mailto:someone@example.test",
-                 true,
-                 {{"wslview", {"mailto:someone@example.test"}},
-                  {"xdg-open", {"mailto:someone@example.test"}},
-                  {"gio", {"open", "mailto:someone@example.test"}},
-                  {"gnome-open", {"mailto:someone@example.test"}},
-                  {"kde-open", {"mailto:someone@example.test"}}}},
-        // Shell syntax in the address stays one untouched argument.
-        ListCase{"AddressKeptVerbatim",
-                 kTricky,
-                 false,
-                 {{"xdg-open", {kTricky}},
-                  {"gio", {"open", kTricky}},
-                  {"gnome-open", {kTricky}},
-                  {"kde-open", {kTricky}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LauncherListTable,
+                         ::testing::Values(ListCase{"OutsideWsl",
+                                                    "https://example.test/",
+                                                    false,
+                                                    {{"xdg-open", {"https://example.test/"}},
+                                                     {"gio", {"open", "https://example.test/"}},
+                                                     {"gnome-open", {"https://example.test/"}},
+                                                     {"kde-open", {"https://example.test/"}}}},
+                                           ListCase{"UnderWslWslviewFirst",
+                                                    "mailto:someone@example.test",
+                                                    true,
+                                                    {{"wslview", {"mailto:someone@example.test"}},
+                                                     {"xdg-open", {"mailto:someone@example.test"}},
+                                                     {"gio", {"open", "mailto:someone@example.test"}},
+                                                     {"gnome-open", {"mailto:someone@example.test"}},
+                                                     {"kde-open", {"mailto:someone@example.test"}}}},
+                                           // Shell syntax in the address stays one untouched argument.
+                                           ListCase{"AddressKeptVerbatim",
+                                                    kTricky,
+                                                    false,
+                                                    {{"xdg-open", {kTricky}},
+                                                     {"gio", {"open", kTricky}},
+                                                     {"gnome-open", {kTricky}},
+                                                     {"kde-open", {kTricky}}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, JoinsProgramAndArgumentsWithSpaces) {
-  EXPECT_EQ(commandLine({"gio", {"open", "https://example.test/"}}),
-            "gio open https://example.test/");
+  EXPECT_EQ(commandLine({"gio", {"open", "https://example.test/"}}), "gio open https://example.test/");
   EXPECT_EQ(commandLine({"xdg-open", {}}), "xdg-open");
 }
 
@@ -83,13 +80,12 @@ struct FakeFiles {
   std::set<std::string> present;
 
   ProbeFiles view() const {
-    return ProbeFiles{
-        [this](const std::string& path) -> std::optional<std::string> {
-          const auto it = readable.find(path);
-          if (it == readable.end()) return std::nullopt;
-          return it->second;
-        },
-        [this](const std::string& path) { return present.count(path) || readable.count(path); }};
+    return ProbeFiles{[this](const std::string& path) -> std::optional<std::string> {
+                        const auto it = readable.find(path);
+                        if (it == readable.end()) return std::nullopt;
+                        return it->second;
+                      },
+                      [this](const std::string& path) { return present.count(path) || readable.count(path); }};
   }
 };
 
@@ -102,8 +98,7 @@ const std::string kDebianRelease = "6.1.0-18-amd64\n";
 const std::string kDebianVersion =
     "Linux version 6.1.0-18-amd64 (debian-kernel@lists.debian.org) (gcc-12 (Debian 12.2.0-14))\n";
 const std::string kWsl2Release = "5.15.153.1-microsoft-standard-WSL2\n";
-const std::string kWsl1Version =
-    "Linux version 4.4.0-19041-Microsoft (Microsoft@Microsoft.com) (gcc version 5.4.0)\n";
+const std::string kWsl1Version = "Linux version 4.4.0-19041-Microsoft (Microsoft@Microsoft.com) (gcc version 5.4.0)\n";
 const std::string kHostCgroup = "0::/user.slice/user-1000.slice/session-2.scope\n";
 const std::string kDockerCgroup = "12:cpuset:/docker/3f2a9c1b\n0::/\n";
 
@@ -143,35 +138,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProbeTable,
     ::testing::Values(
         ProbeCase{"PlainLinux",
-                  {{{kOsRelease, kDebianRelease}, {kVersion, kDebianVersion},
-                    {kCgroup, kHostCgroup}}, {}},
-                  false, false},
+                  {{{kOsRelease, kDebianRelease}, {kVersion, kDebianVersion}, {kCgroup, kHostCgroup}}, {}},
+                  false,
+                  false},
         ProbeCase{"NothingReadable", {}, false, false},
-        ProbeCase{"Wsl2KernelRelease",
-                  {{{kOsRelease, kWsl2Release}, {kCgroup, kHostCgroup}}, {}},
-                  true, false},
+        ProbeCase{"Wsl2KernelRelease", {{{kOsRelease, kWsl2Release}, {kCgroup, kHostCgroup}}, {}}, true, false},
         // Release text "Microsoft" with a capital letter still counts.
-        ProbeCase{"Wsl1CapitalisedRelease",
-                  {{{kOsRelease, "4.4.0-19041-Microsoft\n"}}, {}}, true, false},
+        ProbeCase{"Wsl1CapitalisedRelease", {{{kOsRelease, "4.4.0-19041-Microsoft\n"}}, {}}, true, false},
         // The version file is consulted when the release file is unreadable...
-        ProbeCase{"VersionOnlyWhenReleaseUnreadable",
-                  {{{kVersion, kWsl1Version}}, {}}, true, false},
+        ProbeCase{"VersionOnlyWhenReleaseUnreadable", {{{kVersion, kWsl1Version}}, {}}, true, false},
         // ...and when the release file is readable but says nothing.
-        ProbeCase{"VersionWhenReleaseSilent",
-                  {{{kOsRelease, kDebianRelease}, {kVersion, kWsl1Version}}, {}}, true, false},
-        ProbeCase{"DockerEnvOnWslKernel",
-                  {{{kOsRelease, kWsl2Release}}, {kDockerEnv}}, false, true},
-        ProbeCase{"DockerCgroupOnWslKernel",
-                  {{{kOsRelease, kWsl2Release}, {kCgroup, kDockerCgroup}}, {}}, false, true},
-        ProbeCase{"DockerEnvOnPlainKernel",
-                  {{{kOsRelease, kDebianRelease}}, {kDockerEnv}}, false, true},
+        ProbeCase{
+            "VersionWhenReleaseSilent", {{{kOsRelease, kDebianRelease}, {kVersion, kWsl1Version}}, {}}, true, false},
+        ProbeCase{"DockerEnvOnWslKernel", {{{kOsRelease, kWsl2Release}}, {kDockerEnv}}, false, true},
+        ProbeCase{"DockerCgroupOnWslKernel", {{{kOsRelease, kWsl2Release}, {kCgroup, kDockerCgroup}}, {}}, false, true},
+        ProbeCase{"DockerEnvOnPlainKernel", {{{kOsRelease, kDebianRelease}}, {kDockerEnv}}, false, true},
         // The cgroup test is case-sensitive: "DOCKER" is no container marker.
-        ProbeCase{"UpperCaseDockerIsNoMarker",
-                  {{{kOsRelease, kWsl2Release}, {kCgroup, "0::/DOCKER\n"}}, {}}, true, false},
+        ProbeCase{
+            "UpperCaseDockerIsNoMarker", {{{kOsRelease, kWsl2Release}, {kCgroup, "0::/DOCKER\n"}}, {}}, true, false},
         // "microsoft" must come from the kernel files, not from the cgroup.
         ProbeCase{"MicrosoftElsewhereIsNoWsl",
                   {{{kOsRelease, kDebianRelease}, {kCgroup, "0::/microsoft\n"}}, {}},
-                  false, false}),
+                  false,
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CachedProbe, ComputesOnceAcrossThreadsAndIgnoresLaterChanges) {

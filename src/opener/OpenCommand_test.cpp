@@ -51,7 +51,8 @@ TEST_F(OpenCommandTest, NullProgramMeansTheDesktopDefault) {
 TEST_F(OpenCommandTest, NamedProgramStartsItsProgramOnly) {
   ASSERT_TRUE(run({{"path", "https://example.test/"}, {"with", "FireFox"}}).ok());
   ASSERT_TRUE(run({{"path", "https://example.test/"}, {"with", "chrome"}}).ok());
-  EXPECT_EQ(started, (std::vector<std::string>{"firefox https://example.test/", "google-chrome https://example.test/"}));
+  EXPECT_EQ(started,
+            (std::vector<std::string>{"firefox https://example.test/", "google-chrome https://example.test/"}));
 }
 
 struct RefusalCase {
@@ -82,18 +83,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusalCase{"PathMissing", json::object(),
                     "invalid args `path` for command `open`: command open missing required key path"},
-        RefusalCase{"PathMissingWithProgram", {{"with", "firefox"}},
+        RefusalCase{"PathMissingWithProgram",
+                    {{"with", "firefox"}},
                     "invalid args `path` for command `open`: command open missing required key path"},
         // Parsed as a page's request is: the parser keeps 5 as an unsigned integer.
         RefusalCase{"PathNotText", json::parse(R"({"path": 5})"),
                     "invalid args `path` for command `open`: invalid type: integer `5`, expected a string"},
-        RefusalCase{"PathNull", {{"path", nullptr}},
+        RefusalCase{"PathNull",
+                    {{"path", nullptr}},
                     "invalid args `path` for command `open`: invalid type: null, expected a string"},
-        RefusalCase{"UnknownProgram", {{"path", "https://example.test/"}, {"with", "google-chrome"}},
+        RefusalCase{"UnknownProgram",
+                    {{"path", "https://example.test/"}, {"with", "google-chrome"}},
                     "invalid args `with` for command `open`: unknown program google-chrome"},
-        RefusalCase{"UnknownProgramAsSent", {{"path", "https://example.test/"}, {"with", "Google-Chrome"}},
+        RefusalCase{"UnknownProgramAsSent",
+                    {{"path", "https://example.test/"}, {"with", "Google-Chrome"}},
                     "invalid args `with` for command `open`: unknown program Google-Chrome"},
-        RefusalCase{"ProgramNotText", {{"path", "https://example.test/"}, {"with", true}},
+        RefusalCase{"ProgramNotText",
+                    {{"path", "https://example.test/"}, {"with", true}},
                     "invalid args `with` for command `open`: invalid type: boolean `true`, expected a string"},
         // Parsed from the page's text: the launcher would see only "https://example.test/".
         RefusalCase{"PathWithNul", json::parse(R"({"path": "https://example.test/\u0000; evil"})"),
@@ -104,14 +110,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "7, which a path, name or label cannot hold"},
         RefusalCase{"AddressRefused", {{"path", "ftp://example.test/"}}, kPatternRefusal},
         // Naming a program does not get an address past the pattern.
-        RefusalCase{"AddressRefusedWithProgram", {{"path", "ftp://example.test/"}, {"with", "firefox"}},
-                    kPatternRefusal}));
+        RefusalCase{
+            "AddressRefusedWithProgram", {{"path", "ftp://example.test/"}, {"with", "firefox"}}, kPatternRefusal}));
 
 TEST_F(OpenCommandTest, DenyFormRefusesBeforeAnyLaunch) {
   Result<json> reply = run({{"path", "https://example.test/"}}, OpenValidator::denyAll());
   ASSERT_FALSE(reply.ok());
-  EXPECT_EQ(reply.error().text,
-            "Scoped command argument at position 0 was found, but failed regex validation (\\w+)^");
+  EXPECT_EQ(reply.error().text, "Scoped command argument at position 0 was found, but failed regex validation (\\w+)^");
   EXPECT_TRUE(started.empty());
 }
 
@@ -162,8 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"googlechrome", std::nullopt}, NameCase{" firefox", std::nullopt},
                       NameCase{"firefox ", std::nullopt}, NameCase{"", std::nullopt},
                       NameCase{"/usr/bin/firefox", std::nullopt}, NameCase{"sh", std::nullopt},
-                      NameCase{std::string("firefox\0x", 9), std::nullopt},
-                      NameCase{"firefox\xFF", std::nullopt}));
+                      NameCase{std::string("firefox\0x", 9), std::nullopt}, NameCase{"firefox\xFF", std::nullopt}));
 
 }  // namespace
 

@@ -41,14 +41,10 @@ TEST_P(DefaultPatternTest, JudgesTheAddressAndNamesThePatternWhenRefusing) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, DefaultPatternTest,
     ::testing::Values(
-        AddressCase{"HttpsTwoLetters", "https://ab", true},
-        AddressCase{"HttpsOneLetter", "https://a", false},
-        AddressCase{"HttpTwoLetters", "http://ab", true},
-        AddressCase{"TelTwoDigits", "tel:12", true},
-        AddressCase{"TelOneDigit", "tel:1", false},
-        AddressCase{"MailtoAddress", "mailto:someone@example.test", true},
-        AddressCase{"CapitalHttps", "HTTPS://ab", false},
-        AddressCase{"CapitalTel", "TEL:12", false},
+        AddressCase{"HttpsTwoLetters", "https://ab", true}, AddressCase{"HttpsOneLetter", "https://a", false},
+        AddressCase{"HttpTwoLetters", "http://ab", true}, AddressCase{"TelTwoDigits", "tel:12", true},
+        AddressCase{"TelOneDigit", "tel:1", false}, AddressCase{"MailtoAddress", "mailto:someone@example.test", true},
+        AddressCase{"CapitalHttps", "HTTPS://ab", false}, AddressCase{"CapitalTel", "TEL:12", false},
         AddressCase{"CapitalMailto", "MAILTO:someone@example.test", false},
         AddressCase{"HyphenAfterScheme", "https://-example.test", false},
         AddressCase{"FileScheme", "file:///etc/passwd", false},
@@ -60,8 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"LineFeedThenMore", "https://ab\nfile:///x", true},
         AddressCase{"CarriageReturnFollowing", "https://a\r", true},
         AddressCase{"AnythingMayFollow", "https://example.test/a b?q=\"x\"#<>", true},
-        AddressCase{"NotUtf8", "https://ab\xFF", false},
-        AddressCase{"Empty", "", false}));
+        AddressCase{"NotUtf8", "https://ab\xFF", false}, AddressCase{"Empty", "", false}));
 
 TEST(OpenValidatorTest, DenyFormRefusesEveryAddressNamingTheMarker) {
   Result<OpenValidator> validator = buildOpenValidator(OpenerOpenSetting::truthValue(false));

@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "opener/OpenCommand.h"
-#include "opener/OpenerFacility.h"
-#include "opener/OpenValidator.h"
 #include "base/WorkerPool.h"
+#include "opener/OpenCommand.h"
+#include "opener/OpenValidator.h"
+#include "opener/OpenerFacility.h"
 
 namespace lockvale::opener {
 namespace {

@@ -18,8 +18,7 @@ Error noLauncherTried() { return Error{errorText(ENOENT)}; }
 
 Result<void> judgeExit(const Launcher& launcher, int waitStatus) {
   if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0) return success();
-  return Error{"Launcher " + commandLine(launcher) + " failed with " +
-               describeWaitStatus(waitStatus)};
+  return Error{"Launcher " + commandLine(launcher) + " failed with " + describeWaitStatus(waitStatus)};
 }
 
 }  // namespace

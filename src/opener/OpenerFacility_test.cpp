@@ -17,8 +17,7 @@ using namespace test_support;
 
 // An address full of shell syntax: it must reach the launcher as one
 // argument, byte for byte.
-const std::string kAddress =
-    "https://example.test/a b?q=\"x\"&y='z'$(touch pwned)`id`;|*\\n";
+const std::string kAddress = "https://example.test/a b?q=\"x\"&y='z'$(touch pwned)`id`;|*\\n";
 
 std::vector<std::string> argumentsFor(const std::string& launcher) {
   if (launcher == "gio") return {"open", kAddress};
@@ -43,29 +42,34 @@ const std::string kNoSuchFile = "No such file or directory (os error 2)";
 const std::string kPermissionDenied = "Permission denied (os error 13)";
 
 const std::vector<ListCase> kListCases = {
-    {"XdgOpenFirstAndAlone",
-     {{"xdg-open"}, {"gio"}, {"gnome-open"}, {"kde-open"}}, false, "xdg-open", "", ""},
+    {"XdgOpenFirstAndAlone", {{"xdg-open"}, {"gio"}, {"gnome-open"}, {"kde-open"}}, false, "xdg-open", "", ""},
     {"NonZeroExitFailsWaitedOnlyAndStopsTheList",
-     {{"xdg-open", StubKind::Exits, 1}, {"gio"}}, false, "xdg-open",
-     "Launcher xdg-open " + kAddress + " failed with exit status 1", ""},
+     {{"xdg-open", StubKind::Exits, 1}, {"gio"}},
+     false,
+     "xdg-open",
+     "Launcher xdg-open " + kAddress + " failed with exit status 1",
+     ""},
     {"DeathBySignalFailsWaitedOnly",
-     {{"xdg-open", StubKind::KilledBySignal}, {"gio"}}, false, "xdg-open",
-     "Launcher xdg-open " + kAddress + " failed with signal 9", ""},
+     {{"xdg-open", StubKind::KilledBySignal}, {"gio"}},
+     false,
+     "xdg-open",
+     "Launcher xdg-open " + kAddress + " failed with signal 9",
+     ""},
     {"GioGetsOpenAndTheAddress", {{"gio"}, {"gnome-open"}, {"kde-open"}}, false, "gio", "", ""},
     {"GnomeOpenAfterGio", {{"gnome-open"}, {"kde-open"}}, false, "gnome-open", "", ""},
     {"KdeOpenLast", {{"kde-open"}}, false, "kde-open", "", ""},
-    {"NonExecutableLauncherSkipped",
-     {{"xdg-open", StubKind::NotExecutable}, {"gio"}}, false, "gio", "", ""},
-    {"ExecFailureSkipped",
-     {{"xdg-open", StubKind::BadInterpreter}, {"gio"}}, false, "gio", "", ""},
+    {"NonExecutableLauncherSkipped", {{"xdg-open", StubKind::NotExecutable}, {"gio"}}, false, "gio", "", ""},
+    {"ExecFailureSkipped", {{"xdg-open", StubKind::BadInterpreter}, {"gio"}}, false, "gio", "", ""},
     {"NoneInstalledGivesKdeOpensError", {}, false, "", kNoSuchFile, kNoSuchFile},
     // The error is the last launcher's, not the first one's.
-    {"LastStartErrorWins",
-     {{"xdg-open", StubKind::NotExecutable}}, false, "", kNoSuchFile, kNoSuchFile},
+    {"LastStartErrorWins", {{"xdg-open", StubKind::NotExecutable}}, false, "", kNoSuchFile, kNoSuchFile},
     {"LastLauncherNotExecutable",
-     {{"kde-open", StubKind::NotExecutable}}, false, "", kPermissionDenied, kPermissionDenied},
-    {"LastLauncherExecFails",
-     {{"kde-open", StubKind::BadInterpreter}}, false, "", kNoSuchFile, kNoSuchFile},
+     {{"kde-open", StubKind::NotExecutable}},
+     false,
+     "",
+     kPermissionDenied,
+     kPermissionDenied},
+    {"LastLauncherExecFails", {{"kde-open", StubKind::BadInterpreter}}, false, "", kNoSuchFile, kNoSuchFile},
     {"WslviewFirstUnderWsl", {{"wslview"}, {"xdg-open"}}, true, "wslview", "", ""},
     {"WslviewNeverOutsideWsl", {{"wslview"}, {"xdg-open"}}, false, "xdg-open", "", ""},
     {"WslviewMissingUnderWsl", {{"xdg-open"}}, true, "xdg-open", "", ""},
@@ -190,15 +194,12 @@ TEST_P(OpenWith, StartsOnlyTheNamedProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OpenWith,
-    ::testing::Values(
-        WithCase{"GioGetsOnlyTheAddress", {{"gio"}, {"xdg-open"}}, "gio", ""},
-        WithCase{"ExitStatusNotLookedAt", {{"firefox", StubKind::Exits, 1}}, "firefox", ""},
-        // No fallback to the launcher list.
-        WithCase{"MissingProgramNoFallback", {{"xdg-open"}}, "firefox", kNoSuchFile},
-        WithCase{"NotExecutable", {{"firefox", StubKind::NotExecutable}}, "firefox",
-                 kPermissionDenied},
-        WithCase{"ExecFailureReported", {{"firefox", StubKind::BadInterpreter}}, "firefox",
-                 kNoSuchFile}),
+    ::testing::Values(WithCase{"GioGetsOnlyTheAddress", {{"gio"}, {"xdg-open"}}, "gio", ""},
+                      WithCase{"ExitStatusNotLookedAt", {{"firefox", StubKind::Exits, 1}}, "firefox", ""},
+                      // No fallback to the launcher list.
+                      WithCase{"MissingProgramNoFallback", {{"xdg-open"}}, "firefox", kNoSuchFile},
+                      WithCase{"NotExecutable", {{"firefox", StubKind::NotExecutable}}, "firefox", kPermissionDenied},
+                      WithCase{"ExecFailureReported", {{"firefox", StubKind::BadInterpreter}}, "firefox", kNoSuchFile}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

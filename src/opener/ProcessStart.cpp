@@ -96,8 +96,7 @@ Result<PreparedExec> prepareExec(const Launcher& launcher) {
   PreparedExec prepared;
   prepared.path = std::move(*path);
   prepared.strings.push_back(launcher.program);
-  prepared.strings.insert(prepared.strings.end(), launcher.arguments.begin(),
-                          launcher.arguments.end());
+  prepared.strings.insert(prepared.strings.end(), launcher.arguments.begin(), launcher.arguments.end());
   for (std::string& text : prepared.strings) prepared.argv.push_back(text.data());
   prepared.argv.push_back(nullptr);
   prepared.environment = environmentForStartedPrograms();
@@ -221,8 +220,7 @@ Result<std::string> findOnPath(std::string_view program) {
     const size_t end = directories.find(':', start);
     std::string directory = directories.substr(start, end - start);
     // An empty entry means the working directory, as for execvp.
-    const std::string candidate =
-        (directory.empty() ? std::string(".") : directory) + "/" + std::string(program);
+    const std::string candidate = (directory.empty() ? std::string(".") : directory) + "/" + std::string(program);
     if (isExecutableFile(candidate, sawNonExecutable)) return candidate;
     if (end == std::string::npos) break;
     start = end + 1;
@@ -237,8 +235,7 @@ Result<pid_t> startChild(const Launcher& launcher) {
   if (child < 0) return lastError();
   if (child == 0) {
     resetSignals();
-    execLauncher(resources->prepared, resources->nullDevice.get(),
-                 resources->errorPipe.writeEnd.get());
+    execLauncher(resources->prepared, resources->nullDevice.get(), resources->errorPipe.writeEnd.get());
   }
   resources->errorPipe.writeEnd.reset();
   if (const int childError = readChildError(resources->errorPipe.readEnd.get())) {
@@ -262,8 +259,7 @@ Result<void> startDetached(const Launcher& launcher) {
   if (intermediate < 0) return lastError();
   if (intermediate == 0) {
     resetSignals();
-    detachAndExec(resources->prepared, resources->nullDevice.get(),
-                  resources->errorPipe.writeEnd.get());
+    detachAndExec(resources->prepared, resources->nullDevice.get(), resources->errorPipe.writeEnd.get());
   }
   resources->errorPipe.writeEnd.reset();
   int ignored;

@@ -26,11 +26,11 @@ namespace lockvale::opener::test_support {
 namespace fs = std::filesystem;
 
 enum class StubKind {
-  Exits,          // records its run, then exits with the given code
-  KilledBySignal, // records its run, then kills itself with SIGKILL
-  NotExecutable,  // a script without execute permission
-  BadInterpreter, // executable, but exec fails: its interpreter is missing
-  WaitsForRelease, // records its run, then stays until release() is called
+  Exits,            // records its run, then exits with the given code
+  KilledBySignal,   // records its run, then kills itself with SIGKILL
+  NotExecutable,    // a script without execute permission
+  BadInterpreter,   // executable, but exec fails: its interpreter is missing
+  WaitsForRelease,  // records its run, then stays until release() is called
 };
 
 struct Stub {
@@ -67,15 +67,14 @@ class StubLaunchers : public ::testing::Test {
       if (stub.kind == StubKind::KilledBySignal) script << "kill -9 $$\n";
       if (stub.kind == StubKind::WaitsForRelease) {
         // Bounded, and ends early when the fixture's directory is gone.
-        script << "i=0; while [ $i -lt 1000 ] && [ -d '" << dir_.string() << "' ] && [ ! -e '"
-               << base << ".release' ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
+        script << "i=0; while [ $i -lt 1000 ] && [ -d '" << dir_.string() << "' ] && [ ! -e '" << base
+               << ".release' ]; do /bin/sleep 0.02; i=$((i+1)); done\n"
                << ": > '" << base << ".finished'\n";
       }
       script << "exit " << stub.exitCode << "\n";
     }
     script.close();
-    fs::permissions(file,
-                    stub.kind == StubKind::NotExecutable ? fs::perms(0644) : fs::perms(0755));
+    fs::permissions(file, stub.kind == StubKind::NotExecutable ? fs::perms(0644) : fs::perms(0755));
   }
 
   void installAll(const std::vector<Stub>& stubs) {
@@ -92,9 +91,7 @@ class StubLaunchers : public ::testing::Test {
   }
 
   bool ran(const std::string& name) const { return fs::exists(dir_ / (name + ".done")); }
-  bool finished(const std::string& name) const {
-    return fs::exists(dir_ / (name + ".finished"));
-  }
+  bool finished(const std::string& name) const { return fs::exists(dir_ / (name + ".finished")); }
 
   // Bounded wait for a detached stub, which runs on after the call returns.
   bool waitUntilRan(const std::string& name) const {

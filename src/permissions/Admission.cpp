@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace lockvale::permissions {
 namespace {
 
@@ -28,7 +27,9 @@ CommandKey splitCommandKey(std::string_view key) {
   return CommandKey{std::string(key.substr(0, marker)), std::string(key.substr(marker + 1))};
 }
 
-std::string commandNotAllowedText(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
+std::string commandNotAllowedText(std::string_view key) {
+  return "Command " + std::string(key) + " not allowed by ACL";
+}
 std::string commandNotFoundText(std::string_view key) { return "Command " + std::string(key) + " not found"; }
 
 std::optional<std::vector<CommandGrant>> admit(const PagePermissionSet& set, std::string_view key,

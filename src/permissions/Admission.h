@@ -48,7 +48,7 @@ enum class Enforcement { Dispatch, NotAllowed, NotFound };
 
 struct RequestVerdict {
   Enforcement outcome = Enforcement::NotFound;
-  std::string errorText;  // the page's failure text unless Dispatch
+  std::string errorText;             // the page's failure text unless Dispatch
   std::vector<CommandGrant> grants;  // for the handler's scopes when Dispatch
 };
 

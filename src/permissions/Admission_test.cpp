@@ -28,9 +28,7 @@ struct RequestCase {
   const char* errorText;
 };
 
-void PrintTo(const RequestCase& c, std::ostream* os) {
-  *os << c.address << " " << c.key << " in " << c.windowLabel;
-}
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.address << " " << c.key << " in " << c.windowLabel; }
 
 class JudgeRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
@@ -208,12 +206,9 @@ TEST_P(SplitCommandKeyTest, SplitsAtTheFirstSlash) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SplitCommandKeyTest,
                          ::testing::Values(KeyCase{"window/close", "window", "close", true},
-                                           KeyCase{"a/b/c", "a", "b/c", true},
-                                           KeyCase{"window/", "window", "", true},
-                                           KeyCase{"show", "", "show", false},
-                                           KeyCase{"", "", "", false},
-                                           KeyCase{"/close", "", "/close", false},
-                                           KeyCase{"/", "", "/", false}));
+                                           KeyCase{"a/b/c", "a", "b/c", true}, KeyCase{"window/", "window", "", true},
+                                           KeyCase{"show", "", "show", false}, KeyCase{"", "", "", false},
+                                           KeyCase{"/close", "", "/close", false}, KeyCase{"/", "", "/", false}));
 
 }  // namespace
 }  // namespace lockvale::permissions

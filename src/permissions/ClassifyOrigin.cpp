@@ -11,8 +11,7 @@ bool isAssetAddress(const url::Url& address, const OriginRule& rule) {
 }
 
 bool hasCustomScheme(const url::Url& address, const OriginRule& rule) {
-  return std::find(rule.customSchemes.begin(), rule.customSchemes.end(), address.scheme()) !=
-         rule.customSchemes.end();
+  return std::find(rule.customSchemes.begin(), rule.customSchemes.end(), address.scheme()) != rule.customSchemes.end();
 }
 
 }  // namespace

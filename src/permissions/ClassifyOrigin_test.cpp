@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     Addresses, ClassifyOriginTest,
     ::testing::Values(
         // The vault origin, with any path, query or fragment.
-        OriginCase{"https://vault.lockvale.test", true, ""},
-        OriginCase{"https://vault.lockvale.test/", true, ""},
+        OriginCase{"https://vault.lockvale.test", true, ""}, OriginCase{"https://vault.lockvale.test/", true, ""},
         OriginCase{"https://vault.lockvale.test/#/vault?item=1", true, ""},
         OriginCase{"https://vault.lockvale.test/app/login?next=/x", true, ""},
         OriginCase{"HTTPS://VAULT.Lockvale.TEST/Upper", true, ""},
@@ -57,12 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://evil.example/https://vault.lockvale.test/"},
         OriginCase{"https://vault.lockvale.test./", false, "https://vault.lockvale.test./"},
         // The shell's own schemes, whatever the host.
-        OriginCase{"lvipc://localhost/", true, ""},
-        OriginCase{"lvasset://localhost/index.html", true, ""},
+        OriginCase{"lvipc://localhost/", true, ""}, OriginCase{"lvasset://localhost/index.html", true, ""},
         OriginCase{"lvasset://elsewhere/index.html", true, ""},
         // Addresses without a host.
-        OriginCase{"about:blank", false, "about:blank"},
-        OriginCase{"data:text/html,hi", false, "data:text/html,hi"},
+        OriginCase{"about:blank", false, "about:blank"}, OriginCase{"data:text/html,hi", false, "data:text/html,hi"},
         OriginCase{"file:///home/user/vault.html", false, "file:///home/user/vault.html"}));
 
 // Without the custom-scheme rule, the asset rule alone admits only the asset

@@ -49,21 +49,23 @@ TEST_P(OriginHeaderTest, LocatesOrNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headers, OriginHeaderTest,
-    ::testing::Values(HeaderCase{std::nullopt, "missing Origin header", ""},
-                      HeaderCase{std::string("https://vault.lockvale.test\xff"), "Origin header value must be a string", ""},
-                      HeaderCase{std::string("\xc3\x28"), "Origin header value must be a string", ""},
-                      HeaderCase{std::string("https://\xed\xa0\x80.test"), "Origin header value must be a string", ""},
-                      HeaderCase{std::string("https://\xc0\xaf.test"), "Origin header value must be a string", ""},
-                      HeaderCase{std::string(""), "Origin header is not a valid URL", ""},
-                      HeaderCase{std::string("null"), "Origin header is not a valid URL", ""},
-                      HeaderCase{std::string("vault.lockvale.test"), "Origin header is not a valid URL", ""},
-                      HeaderCase{std::string("https://"), "Origin header is not a valid URL", ""},
-                      HeaderCase{std::string("https://vault lockvale.test"), "Origin header is not a valid URL", ""},
-                      HeaderCase{std::string("https://vault.lockvale.test"), "", "https://vault.lockvale.test/"},
-                      HeaderCase{std::string("https://sub.vault.lockvale.test"), "",
-                                 "https://sub.vault.lockvale.test/"},
-                      HeaderCase{std::string("lvipc://localhost"), "", "lvipc://localhost"},
-                      HeaderCase{std::string("https://b\xc3\xbc" "cher.test"), "", "https://xn--bcher-kva.test/"}));
+    ::testing::Values(
+        HeaderCase{std::nullopt, "missing Origin header", ""},
+        HeaderCase{std::string("https://vault.lockvale.test\xff"), "Origin header value must be a string", ""},
+        HeaderCase{std::string("\xc3\x28"), "Origin header value must be a string", ""},
+        HeaderCase{std::string("https://\xed\xa0\x80.test"), "Origin header value must be a string", ""},
+        HeaderCase{std::string("https://\xc0\xaf.test"), "Origin header value must be a string", ""},
+        HeaderCase{std::string(""), "Origin header is not a valid URL", ""},
+        HeaderCase{std::string("null"), "Origin header is not a valid URL", ""},
+        HeaderCase{std::string("vault.lockvale.test"), "Origin header is not a valid URL", ""},
+        HeaderCase{std::string("https://"), "Origin header is not a valid URL", ""},
+        HeaderCase{std::string("https://vault lockvale.test"), "Origin header is not a valid URL", ""},
+        HeaderCase{std::string("https://vault.lockvale.test"), "", "https://vault.lockvale.test/"},
+        HeaderCase{std::string("https://sub.vault.lockvale.test"), "", "https://sub.vault.lockvale.test/"},
+        HeaderCase{std::string("lvipc://localhost"), "", "lvipc://localhost"},
+        HeaderCase{std::string("https://b\xc3\xbc"
+                               "cher.test"),
+                   "", "https://xn--bcher-kva.test/"}));
 
 // A local page reaches the bridge over both channels; both must be local,
 // and a subdomain remote over both.

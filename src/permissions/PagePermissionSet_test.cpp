@@ -13,7 +13,7 @@ namespace {
 // The table's one statement of how many commands each family admits.
 TEST(AdmittedCommandKeys, FamiliesAppearOnceInOrderWithTheirCounts) {
   const std::vector<std::pair<std::string, std::size_t>> expected = {
-      {"app", 7},     {"event", 4},  {"image", 5},   {"menu", 22},   {"path", 8},
+      {"app", 7},      {"event", 4}, {"image", 5},   {"menu", 22},   {"path", 8},
       {"resource", 1}, {"tray", 11}, {"webview", 4}, {"window", 26}, {"opener", 1}};
   std::vector<std::pair<std::string, std::size_t>> seen;
   for (const std::string& key : admittedCommandKeys()) {
@@ -34,10 +34,10 @@ TEST(AdmittedCommandKeys, HoldsTheTellingCommandsAndNoneThatChangeWindows) {
                           "image/from_path", "tray/new", "path/resolve_directory"}) {
     EXPECT_EQ(keys.count(key), 1u) << key;
   }
-  for (const char* key : {"window/close", "window/hide", "window/show", "window/set_title", "window/maximize",
-                          "window/start_dragging", "window/create", "webview/create_webview",
-                          "webview/set_webview_zoom", "opener/execute", "app/app_show", "app/default_window_icon",
-                          "channel/fetch"}) {
+  for (const char* key :
+       {"window/close", "window/hide", "window/show", "window/set_title", "window/maximize", "window/start_dragging",
+        "window/create", "webview/create_webview", "webview/set_webview_zoom", "opener/execute", "app/app_show",
+        "app/default_window_icon", "channel/fetch"}) {
     EXPECT_EQ(keys.count(key), 0u) << key;
   }
 }

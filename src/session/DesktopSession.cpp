@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/GObjectRef.h"
 #include "base/Log.h"
 #include "session/SessionState.h"
-#include "base/GObjectRef.h"
 
 namespace lockvale::session {
 namespace {
@@ -54,7 +54,8 @@ class InhibitorFd {
 class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
  public:
   explicit SessionWatch(shell::Shell& shell)
-      : events_(shell.bridge().events()), appName_(shell.configuration().package.name),
+      : events_(shell.bridge().events()),
+        appName_(shell.configuration().package.name),
         cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
 
   void start() {
@@ -149,8 +150,7 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
     reportMissing(system_, kLogind, "logind");
     g_dbus_connection_call(system_.get(), kLogind, kLogindPath, kLogindManager, "GetSessionByPID",
                            g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"),
-                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onSessionPath,
-                           new Weak(weak_from_this()));
+                           G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(), onSessionPath, new Weak(weak_from_this()));
     // A page may have registered before the bus was there: the inhibitor it
     // wanted is taken now.
     if (inhibitorWanted_) takeInhibitor();
@@ -214,8 +214,8 @@ class SessionWatch : public std::enable_shared_from_this<SessionWatch> {
   }
 
   void registrationsChanged() {
-    carryOut(sleep_.registrationsChanged(events_.hasAppRegistration("suspending"),
-                                         events_.hasAppRegistration("resumed")));
+    carryOut(
+        sleep_.registrationsChanged(events_.hasAppRegistration("suspending"), events_.hasAppRegistration("resumed")));
   }
 
   void carryOut(const std::vector<SleepStep>& steps) {

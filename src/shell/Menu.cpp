@@ -1,7 +1,7 @@
 #include "shell/Menu.h"
 
-#include "shell/Shell.h"
 #include "base/MainThread.h"
+#include "shell/Shell.h"
 
 namespace lockvale::shell {
 namespace {
@@ -29,10 +29,9 @@ Result<GObjectRef<GtkWidget>> createMenu(Shell& shell, const std::vector<MenuIte
     if (item.id.empty()) return Error{"a menu item needs an id"};
     GtkWidget* widget = gtk_menu_item_new_with_label(item.text.c_str());
     gtk_widget_set_sensitive(widget, item.enabled);
-    g_signal_connect_data(widget, "activate", G_CALLBACK(onItemActivated),
-                          new ActivationTarget{&shell, item.id},
-                          [](gpointer data, GClosure*) { delete static_cast<ActivationTarget*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        widget, "activate", G_CALLBACK(onItemActivated), new ActivationTarget{&shell, item.id},
+        [](gpointer data, GClosure*) { delete static_cast<ActivationTarget*>(data); }, GConnectFlags{});
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
   }
   return held;

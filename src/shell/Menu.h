@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "base/Result.h"
 
 namespace lockvale::shell {
 

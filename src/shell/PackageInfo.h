@@ -8,9 +8,9 @@
 namespace lockvale::shell {
 
 struct PackageInfo {
-  std::string name;         // the product name people see
-  std::string version;      // semantic version text
-  std::string authors;      // the vendor
+  std::string name;     // the product name people see
+  std::string version;  // semantic version text
+  std::string authors;  // the vendor
   std::string description;
   std::string packageName;  // the name of the program file and of its packages
 };

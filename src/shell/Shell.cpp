@@ -20,8 +20,8 @@ constexpr int kExitListenerLimitMs = 1000;
 
 bridge::BridgeSettings bridgeSettings(const ShellConfiguration& configuration) {
   bridge::BridgeSettings settings;
-  settings.permissions = configuration.permissions ? configuration.permissions
-                                                   : std::make_shared<const permissions::PagePermissionSet>();
+  settings.permissions =
+      configuration.permissions ? configuration.permissions : std::make_shared<const permissions::PagePermissionSet>();
   if (configuration.frontendLocation) settings.originRule.frontendLocation = *configuration.frontendLocation;
   settings.originRule.assetScheme = bridge::kAssetScheme;
   settings.originRule.customSchemes = {bridge::kAssetScheme, bridge::kBridgeScheme};

@@ -15,7 +15,7 @@ namespace lockvale::shell {
 struct TrayIconDescription {
   std::string identifier;  // taken from nextTrayIdentifier() when the description starts
   GtkWidget* menu = nullptr;
-  std::string tooltip;     // kept with the icon; the Linux indicator shows none
+  std::string tooltip;  // kept with the icon; the Linux indicator shows none
   MenuHandler menuHandler;
 };
 

@@ -7,9 +7,9 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include "shell/Shell.h"
 #include "base/MainThread.h"
 #include "shell/FrameExtentsRequest.h"
+#include "shell/Shell.h"
 #include "shell/WindowCentring.h"
 #include "shell/WindowEventMessage.h"
 
@@ -18,8 +18,8 @@ namespace lockvale::shell {
 GObjectRef<GdkPixbuf> pixbufFromImage(const RgbaImageView& image) {
   // The bytes are static (part of the program image): wrap them, do not copy.
   g_autoptr(GBytes) bytes = g_bytes_new_static(image.pixels, image.size);
-  return GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width,
-                                                                image.height, image.width * 4));
+  return GObjectRef<GdkPixbuf>::adopt(
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, image.width, image.height, image.width * 4));
 }
 
 namespace {
@@ -185,8 +185,7 @@ void followWindowEvents(GtkWindow* raw, Window* window) {
   g_signal_connect(raw, "notify::scale-factor", G_CALLBACK(onScaleFactorChanged), window);
   if (GtkSettings* settings = gtk_settings_get_default()) {
     // Connected for the window's life only: the settings object outlives it.
-    g_signal_connect_object(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeChanged), raw,
-                            G_CONNECT_DEFAULT);
+    g_signal_connect_object(settings, "notify::gtk-theme-name", G_CALLBACK(onThemeChanged), raw, G_CONNECT_DEFAULT);
     g_signal_connect_object(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(onThemeChanged), raw,
                             G_CONNECT_DEFAULT);
   }

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "base/Result.h"
 #include "shell/WindowCentring.h"
 #include "shell/WindowEvent.h"
 

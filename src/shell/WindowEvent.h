@@ -14,11 +14,23 @@ struct CloseRequested {
   void veto() { vetoed = true; }
 };
 struct Destroyed {};
-struct Resized { int width = 0; int height = 0; };
-struct Moved { int x = 0; int y = 0; };
-struct Focused { bool gained = false; };
-struct ScaleFactorChanged { int scaleFactor = 1; };
-struct ThemeChanged { bool dark = false; };
+struct Resized {
+  int width = 0;
+  int height = 0;
+};
+struct Moved {
+  int x = 0;
+  int y = 0;
+};
+struct Focused {
+  bool gained = false;
+};
+struct ScaleFactorChanged {
+  int scaleFactor = 1;
+};
+struct ThemeChanged {
+  bool dark = false;
+};
 struct DragDrop {
   enum class Kind { Enter, Over, Drop, Leave } kind = Kind::Enter;
   std::vector<std::string> paths;

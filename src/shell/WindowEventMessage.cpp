@@ -26,11 +26,8 @@ PageEvent dragEvent(const DragDrop& drag) {
     case DragDrop::Kind::Drop:
       event.payload = json{{"paths", drag.paths}, {"position", position(drag.x, drag.y)}};
       break;
-    case DragDrop::Kind::Over:
-      event.payload = json{{"position", position(drag.x, drag.y)}};
-      break;
-    case DragDrop::Kind::Leave:
-      break;
+    case DragDrop::Kind::Over: event.payload = json{{"position", position(drag.x, drag.y)}}; break;
+    case DragDrop::Kind::Leave: break;
   }
   return event;
 }

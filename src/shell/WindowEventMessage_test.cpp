@@ -41,9 +41,7 @@ TEST(WindowEventMessage, EachWindowEventHasItsPageNameAndPayload) {
   }
 }
 
-TEST(WindowEventMessage, TheWindowsDestructionIsNotAPageEvent) {
-  EXPECT_FALSE(pageEventFor(Destroyed{}).has_value());
-}
+TEST(WindowEventMessage, TheWindowsDestructionIsNotAPageEvent) { EXPECT_FALSE(pageEventFor(Destroyed{}).has_value()); }
 
 }  // namespace
 }  // namespace lockvale::shell

@@ -1,8 +1,8 @@
 #include "testsupport/CapturedLog.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "base/Log.h"

@@ -14,8 +14,7 @@ namespace lockvale::testsupport {
 
 // Variables not in the table are unset; an empty `userDatabaseHome` means the
 // user database does not know the user's home.
-inline Environment fakeEnvironment(std::map<std::string, std::string> variables,
-                                            std::string userDatabaseHome = "") {
+inline Environment fakeEnvironment(std::map<std::string, std::string> variables, std::string userDatabaseHome = "") {
   Environment environment;
   environment.variable = [variables = std::move(variables)](const std::string& name) -> std::optional<std::string> {
     const auto found = variables.find(name);

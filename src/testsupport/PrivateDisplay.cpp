@@ -5,12 +5,11 @@
 // through a proxy and the engine gives up when it cannot start that proxy.
 // Linked into a test program, it registers itself before main runs.
 
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
-#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -84,7 +83,8 @@ class PrivateDisplay : public testing::Environment {
   }
 
   void startXvfb() {
-    auto [child, number] = startAnnouncingServer({"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd"});
+    auto [child, number] =
+        startAnnouncingServer({"Xvfb", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-displayfd"});
     if (child <= 0) return;
     server_ = child;
     setenv("DISPLAY", (":" + number).c_str(), 1);
@@ -113,8 +113,7 @@ class PrivateDisplay : public testing::Environment {
   std::string home_;
 };
 
-testing::Environment* const kPrivateDisplay =
-    testing::AddGlobalTestEnvironment(new PrivateDisplay);
+testing::Environment* const kPrivateDisplay = testing::AddGlobalTestEnvironment(new PrivateDisplay);
 
 }  // namespace
 

@@ -137,9 +137,7 @@ Result<Ipv6Address> parseIpv6(std::string_view input) {
   std::size_t pieceIndex = 0;
   std::optional<std::size_t> compress;
   std::size_t p = 0;
-  const auto at = [&](std::size_t i) -> int {
-    return i < input.size() ? static_cast<unsigned char>(input[i]) : -1;
-  };
+  const auto at = [&](std::size_t i) -> int { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
   const Error invalid{"invalid IPv6 address"};
 
   if (at(p) == ':') {

@@ -1,9 +1,10 @@
 #include "url/Idna.h"
-#include "url/IdnaTesting.h"
 
 #include <unicode/uidna.h>
 
 #include <memory>
+
+#include "url/IdnaTesting.h"
 
 namespace lockvale::url::detail {
 
@@ -18,8 +19,7 @@ struct UidnaCloser {
 const UIDNA* uts46() {
   static const std::unique_ptr<UIDNA, UidnaCloser> instance = [] {
     UErrorCode status = U_ZERO_ERROR;
-    UIDNA* idna = uidna_openUTS46(
-        UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
+    UIDNA* idna = uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ, &status);
     return std::unique_ptr<UIDNA, UidnaCloser>(U_SUCCESS(status) ? idna : nullptr);
   }();
   return instance.get();
@@ -28,9 +28,9 @@ const UIDNA* uts46() {
 // ICU always reports hyphen placement and DNS length problems. The URL
 // Standard runs UTS #46 with CheckHyphens and VerifyDnsLength off, so
 // these do not make a domain invalid.
-constexpr uint32_t kIgnoredErrors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                    UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                    UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 bool isAscii(std::string_view text) {
   for (char c : text) {
@@ -40,8 +40,8 @@ bool isAscii(std::string_view text) {
 }
 
 bool startsWithAceprefix(std::string_view label) {
-  return label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') &&
-         (label[1] == 'n' || label[1] == 'N') && label[2] == '-' && label[3] == '-';
+  return label.size() >= 4 && (label[0] == 'x' || label[0] == 'X') && (label[1] == 'n' || label[1] == 'N') &&
+         label[2] == '-' && label[3] == '-';
 }
 
 bool hasAceLabel(std::string_view domain) {
@@ -69,9 +69,8 @@ Result<std::string> uts46ToAscii(std::string_view domain) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    const int32_t length = uidna_nameToASCII_UTF8(
-        idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
-        static_cast<int32_t>(out.size()), &info, &status);
+    const int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                                  static_cast<int32_t>(out.size()), &info, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       out.assign(static_cast<std::size_t>(length), '\0');
       continue;
@@ -100,11 +99,24 @@ Result<std::string> checkAsciiDomain(Result<std::string> result) {
 
 bool isForbiddenHostCodePoint(char32_t c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -117,8 +129,6 @@ Result<std::string> domainToAscii(std::string_view domain) {
   return checkAsciiDomain(uts46ToAscii(domain));
 }
 
-Result<std::string> domainToAsciiThroughIcu(std::string_view domain) {
-  return checkAsciiDomain(uts46ToAscii(domain));
-}
+Result<std::string> domainToAsciiThroughIcu(std::string_view domain) { return checkAsciiDomain(uts46ToAscii(domain)); }
 
 }  // namespace lockvale::url::detail

@@ -69,9 +69,7 @@ bool isWindowsDriveLetter(std::string_view s) {
   return s.size() == 2 && isAsciiAlpha(static_cast<unsigned char>(s[0])) && (s[1] == ':' || s[1] == '|');
 }
 
-bool isNormalizedWindowsDriveLetter(std::string_view s) {
-  return isWindowsDriveLetter(s) && s[1] == ':';
-}
+bool isNormalizedWindowsDriveLetter(std::string_view s) { return isWindowsDriveLetter(s) && s[1] == ':'; }
 
 bool startsWithWindowsDriveLetter(const std::u32string& in, std::size_t pos) {
   if (pos + 2 > in.size()) return false;
@@ -422,8 +420,8 @@ class Parser {
     }
     if (baseIsFile()) {
       url_.host_ = base_->host_;
-      if (!startsWithWindowsDriveLetter(input_, static_cast<std::size_t>(pointer_)) &&
-          !base_->path_.empty() && isNormalizedWindowsDriveLetter(base_->path_[0])) {
+      if (!startsWithWindowsDriveLetter(input_, static_cast<std::size_t>(pointer_)) && !base_->path_.empty() &&
+          isNormalizedWindowsDriveLetter(base_->path_[0])) {
         url_.path_.push_back(base_->path_[0]);
       }
     }

@@ -50,9 +50,7 @@ void appendEncodedByte(std::string& out, unsigned char b) {
 
 }  // namespace
 
-bool inEncodeSet(EncodeSet set, unsigned char byte) {
-  return byte >= 0x80 || table(set)[byte];
-}
+bool inEncodeSet(EncodeSet set, unsigned char byte) { return byte >= 0x80 || table(set)[byte]; }
 
 void appendPercentEncoded(std::string& out, char32_t codePoint, EncodeSet set) {
   if (codePoint < 0x80) {
@@ -80,9 +78,7 @@ void appendPercentEncodedBytes(std::string& out, std::string_view utf8, EncodeSe
   }
 }
 
-bool isAsciiHexDigit(char32_t c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isAsciiHexDigit(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');

@@ -16,9 +16,9 @@ namespace lockvale::url {
 // A tuple origin (scheme, host, port) or an opaque origin.
 struct Origin {
   bool opaque = true;
-  std::string scheme;           // tuple origins only
-  std::string host;             // serialised host, tuple origins only
-  std::optional<uint16_t> port; // tuple origins only; none for the default port
+  std::string scheme;            // tuple origins only
+  std::string host;              // serialised host, tuple origins only
+  std::optional<uint16_t> port;  // tuple origins only; none for the default port
 
   // "null" for an opaque origin, else scheme "://" host [":" port].
   std::string serialize() const;
@@ -51,7 +51,7 @@ class Url {
   std::optional<std::string> host_;  // serialised host
   std::optional<uint16_t> port_;
   bool opaquePath_ = false;
-  std::vector<std::string> path_;    // one segment when opaquePath_
+  std::vector<std::string> path_;  // one segment when opaquePath_
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };

@@ -39,17 +39,18 @@ TEST_P(InvalidUtf8Input, IsDecodedWithReplacementCharacters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Components, InvalidUtf8Input,
-    testing::Values(
-        Utf8Case{"path", "https://vault.lockvale.app/a\xFF" "b", "https://vault.lockvale.app/a%EF%BF%BDb"},
-        Utf8Case{"truncatedInPath", "https://h/\xE2\x82", "https://h/%EF%BF%BD"},
-        Utf8Case{"surrogateInQuery", "https://h/?\xED\xA0\x80", "https://h/?%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
-        Utf8Case{"fragment", "https://h/#\x80", "https://h/#%EF%BF%BD"},
-        Utf8Case{"userinfo", "https://u\xC0:p@h/", "https://u%EF%BF%BD:p@h/"},
-        Utf8Case{"opaquePath", "mailto:a\xF5@b", "mailto:a%EF%BF%BD@b"},
-        Utf8Case{"opaqueHost", "sc://h\xFF/", "sc://h%EF%BF%BD/"},
-        Utf8Case{"domain", "https://vault\xFF.example/", nullptr},
-        Utf8Case{"scheme", "ht\xFFtp://h/", nullptr},
-        Utf8Case{"onlyBrokenBytes", "\xFF\xFE", nullptr}),
+    testing::Values(Utf8Case{"path",
+                             "https://vault.lockvale.app/a\xFF"
+                             "b",
+                             "https://vault.lockvale.app/a%EF%BF%BDb"},
+                    Utf8Case{"truncatedInPath", "https://h/\xE2\x82", "https://h/%EF%BF%BD"},
+                    Utf8Case{"surrogateInQuery", "https://h/?\xED\xA0\x80", "https://h/?%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
+                    Utf8Case{"fragment", "https://h/#\x80", "https://h/#%EF%BF%BD"},
+                    Utf8Case{"userinfo", "https://u\xC0:p@h/", "https://u%EF%BF%BD:p@h/"},
+                    Utf8Case{"opaquePath", "mailto:a\xF5@b", "mailto:a%EF%BF%BD@b"},
+                    Utf8Case{"opaqueHost", "sc://h\xFF/", "sc://h%EF%BF%BD/"},
+                    Utf8Case{"domain", "https://vault\xFF.example/", nullptr},
+                    Utf8Case{"scheme", "ht\xFFtp://h/", nullptr}, Utf8Case{"onlyBrokenBytes", "\xFF\xFE", nullptr}),
     [](const testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 TEST(InvalidUtf8Input, BrokenBytesInEveryPositionNeverCrash) {

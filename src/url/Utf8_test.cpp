@@ -23,21 +23,21 @@ TEST_P(Utf8Decode, ReplacesEachMaximalInvalidSubpartOnce) {
 // what makes two parsers agree on the same broken bytes.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Utf8Decode,
-    testing::Values(
-        DecodeCase{"ascii", "ab", U"ab"},
-        DecodeCase{"twoAndThreeAndFourByte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"\u00E9\u20AC\U0001F600"},
-        DecodeCase{"loneContinuation", "a\x80z", U"a\uFFFDz"},
-        DecodeCase{"twoLoneContinuations", "\x80\xBF", U"\uFFFD\uFFFD"},
-        DecodeCase{"invalidLeadBytes", "\xC0\xC1\xF5\xFF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        DecodeCase{"overlongSlash", "\xC0\xAF", U"\uFFFD\uFFFD"},
-        DecodeCase{"overlongThreeByte", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
-        DecodeCase{"encodedSurrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
-        DecodeCase{"pastMaximumScalar", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
-        DecodeCase{"truncatedAtEnd", "a\xE2\x82", U"a\uFFFD"},
-        DecodeCase{"truncatedBeforeAscii", "\xF0\x9F\x98/", U"\uFFFD/"},
-        DecodeCase{"truncatedBeforeNewLead", "\xE2\x82\xC3\xA9", U"\uFFFD\u00E9"},
-        DecodeCase{"byteOrderMarkKept", "\xEF\xBB\xBFx", U"\uFEFFx"},
-        DecodeCase{"nulKept", std::string("a\0b", 3), std::u32string(U"a\0b", 3)}),
+    testing::Values(DecodeCase{"ascii", "ab", U"ab"},
+                    DecodeCase{"twoAndThreeAndFourByte", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80",
+                               U"\u00E9\u20AC\U0001F600"},
+                    DecodeCase{"loneContinuation", "a\x80z", U"a\uFFFDz"},
+                    DecodeCase{"twoLoneContinuations", "\x80\xBF", U"\uFFFD\uFFFD"},
+                    DecodeCase{"invalidLeadBytes", "\xC0\xC1\xF5\xFF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    DecodeCase{"overlongSlash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+                    DecodeCase{"overlongThreeByte", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+                    DecodeCase{"encodedSurrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+                    DecodeCase{"pastMaximumScalar", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+                    DecodeCase{"truncatedAtEnd", "a\xE2\x82", U"a\uFFFD"},
+                    DecodeCase{"truncatedBeforeAscii", "\xF0\x9F\x98/", U"\uFFFD/"},
+                    DecodeCase{"truncatedBeforeNewLead", "\xE2\x82\xC3\xA9", U"\uFFFD\u00E9"},
+                    DecodeCase{"byteOrderMarkKept", "\xEF\xBB\xBFx", U"\uFEFFx"},
+                    DecodeCase{"nulKept", std::string("a\0b", 3), std::u32string(U"a\0b", 3)}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 TEST(Utf8Encode, RoundTripsEveryLengthClass) {

@@ -51,8 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Shift held while typing: the letter counts, the held Shift once.
         KeyCase{"a_second_key_while_one_is_held",
                 {press(50, true), press(38, true), press(50, false), release(38), press(38, true), release(50)}},
-        KeyCase{"a_release_of_another_key_leaves_the_held_one",
-                {press(38, true), release(39), press(38, false)}},
+        KeyCase{"a_release_of_another_key_leaves_the_held_one", {press(38, true), release(39), press(38, false)}},
         // Focus went elsewhere while the key was down: its release was not seen.
         KeyCase{"lost_focus_forgets_the_held_keys", {press(38, true), focusLost(), press(38, true), press(38, false)}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -91,13 +91,13 @@ TEST_P(NewWindowRequests, AreJudgedByTheHandlerAndNeverOpen) {
   EXPECT_EQ(judgeNavigation(c.uri, kNewWindow, false, nullptr), NavigationVerdict::Ignore);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NewWindowRequests,
-    ::testing::Values(NewWindowCase{"RefusedAddress", "https://elsewhere.test/popup", false, true},
-                      NewWindowCase{"AllowedAddress", "https://vault.example/second.html", true, true},
-                      NewWindowCase{"UnparsableAddress", "https://exa mple.test/", true, false},
-                      NewWindowCase{"NoAddress", nullptr, true, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NewWindowRequests,
+                         ::testing::Values(NewWindowCase{"RefusedAddress", "https://elsewhere.test/popup", false, true},
+                                           NewWindowCase{"AllowedAddress", "https://vault.example/second.html", true,
+                                                         true},
+                                           NewWindowCase{"UnparsableAddress", "https://exa mple.test/", true, false},
+                                           NewWindowCase{"NoAddress", nullptr, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lockvale::webview

@@ -62,7 +62,8 @@ TEST(OpenGlDrivers, ADriverListTheUserSetStaysInForce) {
   EXPECT_EQ(checkInChild([] {
               setenv(kEglVendorFilesVariable, "/usr/share/glvnd/egl_vendor.d/50_mesa.json", 1);
               keepOpenGlDriversOutOfThisProcess();
-              return std::string(std::getenv(kEglVendorFilesVariable)) == "/usr/share/glvnd/egl_vendor.d/50_mesa.json" &&
+              return std::string(std::getenv(kEglVendorFilesVariable)) ==
+                         "/usr/share/glvnd/egl_vendor.d/50_mesa.json" &&
                      surfacelessDisplayInitialises();
             }),
             0);

@@ -2,9 +2,7 @@
 
 namespace lockvale::webview {
 
-std::string wrapInOwnScope(const std::string& source) {
-  return "(function () { " + source + " })();";
-}
+std::string wrapInOwnScope(const std::string& source) { return "(function () { " + source + " })();"; }
 
 std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
                                            const std::vector<PageScript>& pageScripts) {

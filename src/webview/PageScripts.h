@@ -25,6 +25,6 @@ std::string wrapInOwnScope(const std::string& source);
 
 // Bridge scripts first, as they are; then the other page scripts, wrapped.
 std::vector<PageScript> orderedPageScripts(const std::vector<PageScript>& bridgeScripts,
-                                            const std::vector<PageScript>& pageScripts);
+                                           const std::vector<PageScript>& pageScripts);
 
 }  // namespace lockvale::webview

@@ -19,8 +19,7 @@ TEST(PageScripts, APageScriptRunsInItsOwnFunctionScope) {
 TEST(PageScripts, BridgeScriptsComeFirstUnwrappedThenTheOthersInOrder) {
   std::vector<std::string> ordered =
       sources(orderedPageScripts({{"bridge1"}, {"bridge2"}}, {{"pluginA"}, {"pluginB"}}));
-  EXPECT_EQ(ordered, (std::vector<std::string>{"bridge1", "bridge2",
-                                               "(function () { pluginA })();",
+  EXPECT_EQ(ordered, (std::vector<std::string>{"bridge1", "bridge2", "(function () { pluginA })();",
                                                "(function () { pluginB })();"}));
 }
 

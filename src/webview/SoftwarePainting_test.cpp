@@ -1,9 +1,8 @@
 #include "webview/SoftwarePainting.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -102,8 +101,9 @@ TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
               const char* value = getenv(kDisableCompositingVariable);
               const char* gdkGl = getenv(kGdkGlVariable);
               if (!software) return value == nullptr && gdkGl == nullptr;
-              return value && std::string(value) == "1" && !startedProgramsSee(std::string(kDisableCompositingVariable) + "=1") &&
-                     gdkGl && std::string(gdkGl) == kGdkGlDisabled &&
+              return value && std::string(value) == "1" &&
+                     !startedProgramsSee(std::string(kDisableCompositingVariable) + "=1") && gdkGl &&
+                     std::string(gdkGl) == kGdkGlDisabled &&
                      !startedProgramsSee(std::string(kGdkGlVariable) + "=" + kGdkGlDisabled);
             }),
             0);
@@ -111,7 +111,8 @@ TEST(SoftwarePainting, TheEngineIsToldBeforeItStartsAndStartedProgramsAreNot) {
   EXPECT_EQ(checkInChild([] {
               setenv(kGdkGlVariable, "always", 1);
               preparePainting();
-              return std::string(getenv(kGdkGlVariable)) == "always" && startedProgramsSee(std::string(kGdkGlVariable) + "=always");
+              return std::string(getenv(kGdkGlVariable)) == "always" &&
+                     startedProgramsSee(std::string(kGdkGlVariable) + "=always");
             }),
             0);
   // The user's own switches stay as they are, for the engine and for started programs.

@@ -60,8 +60,8 @@ enum class MouseEventType { Down, Up };
 struct SyntheticMouseEvent {
   MouseEventType type = MouseEventType::Down;
   SideButton button = SideButton::Back;
-  int buttons = 0;         // the DOM `buttons`, after this event's change
-  double x = 0;            // pointer position in the view
+  int buttons = 0;  // the DOM `buttons`, after this event's change
+  double x = 0;     // pointer position in the view
   double y = 0;
   unsigned clickCount = 1;
   Modifiers modifiers;

@@ -27,13 +27,9 @@ TEST_P(DomButtons, SumsTheBitsOfTheHeldButtons) { EXPECT_EQ(domButtons(GetParam(
 
 INSTANTIATE_TEST_SUITE_P(
     Held, DomButtons,
-    testing::Values(ButtonsCase{{}, 0},
-                    ButtonsCase{{.primary = true}, 1},
-                    ButtonsCase{{.secondary = true}, 2},
-                    ButtonsCase{{.middle = true}, 4},
-                    ButtonsCase{{.back = true}, 8},
-                    ButtonsCase{{.forward = true}, 16},
-                    ButtonsCase{{.primary = true, .back = true}, 9},
+    testing::Values(ButtonsCase{{}, 0}, ButtonsCase{{.primary = true}, 1}, ButtonsCase{{.secondary = true}, 2},
+                    ButtonsCase{{.middle = true}, 4}, ButtonsCase{{.back = true}, 8},
+                    ButtonsCase{{.forward = true}, 16}, ButtonsCase{{.primary = true, .back = true}, 9},
                     ButtonsCase{{.secondary = true, .forward = true}, 18},
                     ButtonsCase{{.back = true, .forward = true}, 24},
                     ButtonsCase{{.primary = true, .secondary = true, .middle = true, .back = true, .forward = true},
@@ -64,14 +60,13 @@ TEST_P(TruncatedPosition, IsAWholeNumber) {
   EXPECT_EQ(truncatedPosition(GetParam().position), GetParam().truncated) << GetParam().position;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, TruncatedPosition,
-    testing::Values(PositionCase{0.0, 0}, PositionCase{12.0, 12}, PositionCase{12.99, 12},
-                    PositionCase{-0.5, 0}, PositionCase{-3.7, -3},
-                    PositionCase{std::numeric_limits<double>::quiet_NaN(), 0},
-                    PositionCase{std::numeric_limits<double>::infinity(), 0},
-                    PositionCase{-std::numeric_limits<double>::infinity(), 0},
-                    PositionCase{1e300, 2147483647}, PositionCase{-1e300, -2147483648LL}));
+INSTANTIATE_TEST_SUITE_P(Positions, TruncatedPosition,
+                         testing::Values(PositionCase{0.0, 0}, PositionCase{12.0, 12}, PositionCase{12.99, 12},
+                                         PositionCase{-0.5, 0}, PositionCase{-3.7, -3},
+                                         PositionCase{std::numeric_limits<double>::quiet_NaN(), 0},
+                                         PositionCase{std::numeric_limits<double>::infinity(), 0},
+                                         PositionCase{-std::numeric_limits<double>::infinity(), 0},
+                                         PositionCase{1e300, 2147483647}, PositionCase{-1e300, -2147483648LL}));
 
 SyntheticMouseEvent eventOf(MouseEventType type, SideButton button) {
   SyntheticMouseEvent event;

@@ -42,8 +42,7 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }  // namespace
 
 void connectAutomation(WebContextEntry& entry) {
-  g_signal_connect(entry.context.get(), "automation-started", G_CALLBACK(onAutomationStarted),
-                   &entry);
+  g_signal_connect(entry.context.get(), "automation-started", G_CALLBACK(onAutomationStarted), &entry);
 }
 
 }  // namespace
@@ -61,16 +60,14 @@ constexpr double kNetworkStrictThreshold = 0.9;
 GObjectRef<WebKitWebContext> contextWithDataDirectory(const std::string& directory) {
   auto manager = GObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
       "base-data-directory", directory.c_str(), "base-cache-directory", directory.c_str(), NULL));
-  auto context = GObjectRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(manager.get()));
+  auto context = GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
   // Setting the cookie store starts the network process. After the context,
   // not before: started earlier it competes for the processor with the
   // context's own start, which is on the way to the first page, and it is
   // still up well before the page is requested.
   g_autofree char* cookieFile = g_build_filename(directory.c_str(), kCookieFile, NULL);
-  webkit_cookie_manager_set_persistent_storage(
-      webkit_website_data_manager_get_cookie_manager(manager.get()), cookieFile,
-      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager.get()),
+                                               cookieFile, WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
   return context;
 }
 
@@ -122,8 +119,8 @@ WebContextRegistry& WebContextRegistry::instance() {
   return registry;
 }
 
-WebContextEntry& WebContextRegistry::acquire(const std::optional<std::string>& directory,
-                                             const std::string& label, bool automationRequested) {
+WebContextEntry& WebContextRegistry::acquire(const std::optional<std::string>& directory, const std::string& label,
+                                             bool automationRequested) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = entries_.find(directory);
   if (found != entries_.end()) {
@@ -169,8 +166,7 @@ std::vector<GObjectRef<WebKitWebView>> WebContextRegistry::liveViews() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<GObjectRef<WebKitWebView>> alive;
   for (const auto& reference : views_) {
-    auto view = GObjectRef<WebKitWebView>::adopt(
-        static_cast<WebKitWebView*>(g_weak_ref_get(reference.get())));
+    auto view = GObjectRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(reference.get())));
     if (view) alive.push_back(std::move(view));
   }
   return alive;
@@ -187,8 +183,7 @@ void WebContextRegistry::clear() {
     // The context may outlive its entry in a view that still holds it.
     g_signal_handlers_disconnect_by_data(entry->context.get(), entry.get());
     if (entry->mainView) {
-      g_object_remove_weak_pointer(G_OBJECT(entry->mainView),
-                                   reinterpret_cast<gpointer*>(&entry->mainView));
+      g_object_remove_weak_pointer(G_OBJECT(entry->mainView), reinterpret_cast<gpointer*>(&entry->mainView));
     }
   }
 }

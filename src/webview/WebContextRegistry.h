@@ -18,7 +18,7 @@ namespace lockvale::webview {
 
 struct WebContextEntry {
   GObjectRef<WebKitWebContext> context;
-  std::vector<std::string> users;          // labels of the views on this context
+  std::vector<std::string> users;           // labels of the views on this context
   std::set<std::string> registeredSchemes;  // custom schemes already on the context
   bool allowsAutomation = false;
   // The first view created on the context, handed to an automation session

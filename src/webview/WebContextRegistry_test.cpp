@@ -8,18 +8,14 @@ namespace lockvale::webview {
 namespace {
 
 std::string baseDataDirectory(const WebContextEntry& entry) {
-  WebKitWebsiteDataManager* manager =
-      webkit_web_context_get_website_data_manager(entry.context.get());
-  const char* directory = manager ? webkit_website_data_manager_get_base_data_directory(manager)
-                                  : nullptr;
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(entry.context.get());
+  const char* directory = manager ? webkit_website_data_manager_get_base_data_directory(manager) : nullptr;
   return directory ? directory : "";
 }
 
 std::string baseCacheDirectory(const WebContextEntry& entry) {
-  WebKitWebsiteDataManager* manager =
-      webkit_web_context_get_website_data_manager(entry.context.get());
-  const char* directory = manager ? webkit_website_data_manager_get_base_cache_directory(manager)
-                                  : nullptr;
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(entry.context.get());
+  const char* directory = manager ? webkit_website_data_manager_get_base_cache_directory(manager) : nullptr;
   return directory ? directory : "";
 }
 

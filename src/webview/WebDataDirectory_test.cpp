@@ -20,9 +20,9 @@ class WebDataDirectoryResolution : public testing::TestWithParam<ResolutionCase>
 
 TEST_P(WebDataDirectoryResolution, JoinsTheDataHomeWithTheIdentifier) {
   const ResolutionCase& c = GetParam();
-  EXPECT_EQ(resolveWebDataDirectory(testsupport::fakeEnvironment(c.variables, c.userDatabaseHome),
-                                    "app.lockvale.desktop"),
-            c.expected);
+  EXPECT_EQ(
+      resolveWebDataDirectory(testsupport::fakeEnvironment(c.variables, c.userDatabaseHome), "app.lockvale.desktop"),
+      c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,10 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"XDG_DATA_HOME", "/srv/data"}, {"HOME", "/home/ann"}},
                        "/home/db",
                        "/srv/data/app.lockvale.desktop"},
-        ResolutionCase{"AbsoluteXdgDataHomeNeedsNoHome",
-                       {{"XDG_DATA_HOME", "/srv/data"}},
-                       "",
-                       "/srv/data/app.lockvale.desktop"},
+        ResolutionCase{
+            "AbsoluteXdgDataHomeNeedsNoHome", {{"XDG_DATA_HOME", "/srv/data"}}, "", "/srv/data/app.lockvale.desktop"},
         ResolutionCase{"RelativeXdgDataHomeIsIgnored",
                        {{"XDG_DATA_HOME", "srv/data"}, {"HOME", "/home/ann"}},
                        "/home/db",
@@ -56,15 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"HOME", ""}},
                        "/home/db",
                        "/home/db/.local/share/app.lockvale.desktop"},
-        ResolutionCase{"UnsetHomeFallsBackToUserDatabase",
-                       {},
-                       "/home/db",
-                       "/home/db/.local/share/app.lockvale.desktop"},
+        ResolutionCase{
+            "UnsetHomeFallsBackToUserDatabase", {}, "/home/db", "/home/db/.local/share/app.lockvale.desktop"},
         ResolutionCase{"NoBaseAtAll", {{"HOME", ""}}, "", std::nullopt},
-        ResolutionCase{"RelativeXdgAndNoHomeGivesNoBase",
-                       {{"XDG_DATA_HOME", "data"}},
-                       "",
-                       std::nullopt}),
+        ResolutionCase{"RelativeXdgAndNoHomeGivesNoBase", {{"XDG_DATA_HOME", "data"}}, "", std::nullopt}),
     [](const testing::TestParamInfo<ResolutionCase>& info) { return info.param.name; });
 
 }  // namespace

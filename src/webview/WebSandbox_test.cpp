@@ -26,8 +26,7 @@ TEST(WebSandbox, OnWhenBuiltWithItAndTheProxySocketsFit) {
       {"desktop session", true, "/run/user/1000", true},
       {"longest path that fits", true, runtimeDirectoryFor(kUnixSocketPathMax), true},
       {"one byte too long", true, runtimeDirectoryFor(kUnixSocketPathMax + 1), false},
-      {"trailing slashes do not count", true, runtimeDirectoryFor(kUnixSocketPathMax) + "//",
-       true},
+      {"trailing slashes do not count", true, runtimeDirectoryFor(kUnixSocketPathMax) + "//", true},
       {"built without it", false, "/run/user/1000", false},
   };
   for (const auto& c : cases) {

@@ -131,7 +131,8 @@ void installFileDropInterception(WebKitWebView* view, DragDropReport report) {
   auto* drag = new FileDrag();
   drag->report = std::move(report);
   drag->view = GTK_WIDGET(view);
-  g_object_set_data_full(G_OBJECT(view), kFileDropKey, drag, [](gpointer kept) { delete static_cast<FileDrag*>(kept); });
+  g_object_set_data_full(G_OBJECT(view), kFileDropKey, drag,
+                         [](gpointer kept) { delete static_cast<FileDrag*>(kept); });
   g_signal_connect(view, "drag-data-received", G_CALLBACK(onDataReceived), drag);
   g_signal_connect(view, "drag-motion", G_CALLBACK(onMotion), drag);
   g_signal_connect(view, "drag-leave", G_CALLBACK(onLeave), drag);
@@ -202,9 +203,8 @@ void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
   pending = 0;
   for (const auto& view : views) {
     ++pending;
-    webkit_web_view_call_async_javascript_function(view.get(), kStorageRoundTrip, -1, nullptr,
-                                                   kFlushWorld, nullptr, nullptr, onAnswered,
-                                                   &pending);
+    webkit_web_view_call_async_javascript_function(view.get(), kStorageRoundTrip, -1, nullptr, kFlushWorld, nullptr,
+                                                   nullptr, onAnswered, &pending);
   }
   spinUntil(Clock::now() + kAnswerLimit, [] { return pending <= 0; });
   spinUntil(Clock::now() + kCommitInterval, [] { return false; });
@@ -341,9 +341,9 @@ GObjectRef<WebKitWebView> newWebView(const WebContextEntry& entry) {
   g_autoptr(WebKitUserContentManager) contentManager = webkit_user_content_manager_new();
   g_autoptr(WebKitWebsitePolicies) policies =
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
-  GObject* view = G_OBJECT(g_object_new(
-      WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context.get(), "user-content-manager", contentManager,
-      "is-controlled-by-automation", gboolean(entry.allowsAutomation), "website-policies", policies, NULL));
+  GObject* view = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", entry.context.get(),
+                                        "user-content-manager", contentManager, "is-controlled-by-automation",
+                                        gboolean(entry.allowsAutomation), "website-policies", policies, NULL));
   return GObjectRef<WebKitWebView>::adopt(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
 }
 
@@ -418,8 +418,7 @@ std::optional<NavigationRequest> navigationRequestOf(WebKitPolicyDecisionType ty
 
 // Navigations of the view and requests for a new window go through the one
 // gate (judgeNavigation); responses keep the engine's default.
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                        gpointer data) {
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
   const std::optional<NavigationRequest> request = navigationRequestOf(type);
   if (!request) return FALSE;
   const auto* handlers = static_cast<const WebViewHandlers*>(data);
@@ -555,8 +554,8 @@ void answerNotServed(WebKitURISchemeRequest* request, gpointer) {
 }
 
 // Once per context, marked secure so that a secure vault page may reach it.
-void registerScheme(WebContextEntry& entry, const char* scheme, WebKitURISchemeRequestCallback answer,
-                    gpointer data, bool crossOrigin) {
+void registerScheme(WebContextEntry& entry, const char* scheme, WebKitURISchemeRequestCallback answer, gpointer data,
+                    bool crossOrigin) {
   if (!WebContextRegistry::instance().claimScheme(entry, scheme)) return;
   WebKitWebContext* context = entry.context.get();
   webkit_web_context_register_uri_scheme(context, scheme, answer, data, nullptr);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "base/Result.h"
 #include "bridge/BridgeScript.h"
 #include "shell/WindowEvent.h"
 #include "url/Url.h"
@@ -49,9 +49,9 @@ struct WebViewHandlers {
 };
 
 struct WebViewRequest {
-  std::string label;                      // the window's label, e.g. "main"
-  std::string address;                    // serialised URL to load
-  std::string applicationIdentifier;      // names the web data directory
+  std::string label;                  // the window's label, e.g. "main"
+  std::string address;                // serialised URL to load
+  std::string applicationIdentifier;  // names the web data directory
   WebViewHandlers handlers;
   std::vector<PageScript> bridgeScripts;  // the command bridge's scripts
   // Answers the view's command requests; none: the bridge's channels are

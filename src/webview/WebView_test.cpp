@@ -3,9 +3,8 @@
 
 #include "webview/WebView.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,9 +21,7 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
-std::string testName() {
-  return testing::UnitTest::GetInstance()->current_test_info()->name();
-}
+std::string testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 std::string dataHome() { return std::getenv("XDG_DATA_HOME"); }
 
@@ -33,7 +30,11 @@ template <typename Done>
 bool runUntil(Done done, int timeoutMs = kTimeoutMs) {
   bool timedOut = false;
   guint timer = g_timeout_add(
-      timeoutMs, [](gpointer flag) -> gboolean { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; },
+      timeoutMs,
+      [](gpointer flag) -> gboolean {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
       &timedOut);
   while (!done() && !timedOut) g_main_context_iteration(nullptr, TRUE);
   if (!timedOut) g_source_remove(timer);
@@ -51,8 +52,7 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* s = static_cast<State*>(data);
         g_autoptr(GError) error = nullptr;
-        g_autoptr(JSCValue) value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        g_autoptr(JSCValue) value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
           g_autofree char* text = jsc_value_to_string(value);
           s->text = text;
@@ -146,8 +146,7 @@ TEST_F(WebViewTest, CreatesThePrivateDataDirectoryAndFillsTheWindow) {
   EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(view)));
   EXPECT_TRUE(gtk_widget_is_focus(GTK_WIDGET(view)));
 
-  WebKitWebsiteDataManager* manager =
-      webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
+  WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view));
   EXPECT_STREQ(webkit_website_data_manager_get_base_data_directory(manager), directory.c_str());
   EXPECT_STREQ(webkit_website_data_manager_get_base_cache_directory(manager), directory.c_str());
   EXPECT_FALSE(webkit_web_view_is_ephemeral(view));
@@ -170,8 +169,8 @@ TEST_F(WebViewTest, AppliesTheEngineSettings) {
             webkit_settings_get_javascript_can_access_clipboard(defaults));
   EXPECT_STREQ(webkit_settings_get_user_agent(settings), webkit_settings_get_user_agent(defaults));
   // Pages are painted in software only where OpenGL would be software too.
-  const bool software = chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory),
-                                               g_getenv(kForceCompositingVariable) != nullptr);
+  const bool software =
+      chooseSoftwarePainting(hasUsableRenderNode(kGpuDeviceDirectory), g_getenv(kForceCompositingVariable) != nullptr);
   EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(settings),
             software ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                      : webkit_settings_get_hardware_acceleration_policy(defaults));
@@ -199,8 +198,7 @@ TEST_F(WebViewTest, UnmakeableDirectoryFailsWithTheSystemErrorAndAddsNoView) {
   setenv("XDG_DATA_HOME", saved.c_str(), 1);
 
   ASSERT_FALSE(view);
-  EXPECT_NE(view.error().text.find(std::strerror(ENOTDIR)), std::string::npos)
-      << view.error().text;
+  EXPECT_NE(view.error().text.find(std::strerror(ENOTDIR)), std::string::npos) << view.error().text;
   EXPECT_EQ(gtk_bin_get_child(GTK_BIN(window_)), nullptr);
 }
 
@@ -216,8 +214,7 @@ TEST_F(WebViewTest, ViewsShareTheContextOfTheirDataDirectoryOnly) {
   EXPECT_EQ(webkit_web_view_get_context(a), webkit_web_view_get_context(b));
   EXPECT_NE(webkit_web_view_get_context(a), webkit_web_view_get_context(c));
   // Each view has a content manager of its own, so scripts never leak across.
-  EXPECT_NE(webkit_web_view_get_user_content_manager(a),
-            webkit_web_view_get_user_content_manager(b));
+  EXPECT_NE(webkit_web_view_get_user_content_manager(a), webkit_web_view_get_user_content_manager(b));
 }
 
 TEST_F(WebViewTest, PageScriptsRunInOrderAtDocumentStartInTheTopFrameOnly) {
@@ -226,16 +223,14 @@ TEST_F(WebViewTest, PageScriptsRunInOrderAtDocumentStartInTheTopFrameOnly) {
       "<iframe srcdoc=\"<p>frame</p>\"></iframe>");
   WebViewRequest r = request(page);
   r.bridgeScripts = {{"window.lvOrder = ['bridge'];"}};
-  r.pageScripts = {{"var scriptLocal = 1; window.lvOrder.push('A');"},
-                     {"window.lvOrder.push('B');"}};
+  r.pageScripts = {{"var scriptLocal = 1; window.lvOrder.push('A');"}, {"window.lvOrder.push('B');"}};
   WebKitWebView* view = create(window_, r);
   ASSERT_NE(view, nullptr);
   ASSERT_TRUE(finishedLoading(page));
 
   EXPECT_EQ(evaluate(view, "window.seenAtParse"), "bridge,A,B");
   EXPECT_EQ(evaluate(view, "typeof scriptLocal"), "undefined");
-  EXPECT_EQ(evaluate(view, "frames[0].document.body.textContent + ':' + typeof frames[0].lvOrder"),
-            "frame:undefined");
+  EXPECT_EQ(evaluate(view, "frames[0].document.body.textContent + ':' + typeof frames[0].lvOrder"), "frame:undefined");
 }
 
 TEST_F(WebViewTest, PageLoadReportsCommittedAndFinishedWithTheParsedAddress) {
@@ -276,8 +271,7 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
   // destroys the view, which may still cancel a load after a failed assertion.
   std::string& failure = loadFailure_;
   g_signal_connect(view, "load-failed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error,
-                                  gpointer data) -> gboolean {
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer data) -> gboolean {
                      *static_cast<std::string*>(data) = error->message;
                      return FALSE;
                    }),
@@ -285,8 +279,7 @@ TEST_F(WebViewTest, CustomSchemesAreSecureAndAnswerWithAnError) {
   ASSERT_TRUE(runUntil([&] { return !failure.empty(); }));
   EXPECT_NE(failure.find("Nothing is served at " + address), std::string::npos) << failure;
 
-  WebKitSecurityManager* security =
-      webkit_web_context_get_security_manager(webkit_web_view_get_context(view));
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(webkit_web_view_get_context(view));
   EXPECT_TRUE(webkit_security_manager_uri_scheme_is_secure(security, kAssetScheme));
   EXPECT_TRUE(webkit_security_manager_uri_scheme_is_secure(security, kBridgeScheme));
 }

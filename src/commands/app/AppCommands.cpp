@@ -1,8 +1,8 @@
 // app/*: what the application is, and application-event registrations.
 
-#include "shell/Shell.h"
 #include "bridge/Arguments.h"
 #include "commands/CommandFamilies.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
@@ -12,7 +12,8 @@ using nlohmann::json;
 Result<json> registerListener(shell::Shell& shell, const bridge::CommandCall& call) {
   Result<std::string> event = bridge::requiredString(call.args, "event", call.command);
   if (!event) return event.error();
-  if (!bridge::isValidEventName(*event)) return bridge::invalidArgument("event", call.command, "not a valid event name");
+  if (!bridge::isValidEventName(*event))
+    return bridge::invalidArgument("event", call.command, "not a valid event name");
   bridge::EventHub& events = shell.bridge().events();
   Result<int> id = events.registerAppListener(call.view, call.document, *event);
   if (!id) return id.error();
@@ -42,7 +43,8 @@ bridge::CommandFamily appCommands(shell::Shell& shell) {
   family.add("identifier", [&configuration](const bridge::CommandCall&) -> Result<json> {
     return json(configuration.applicationIdentifier);
   });
-  family.add("name", [&configuration](const bridge::CommandCall&) -> Result<json> { return json(configuration.package.name); });
+  family.add("name",
+             [&configuration](const bridge::CommandCall&) -> Result<json> { return json(configuration.package.name); });
   // The shell is built and versioned with the program.
   family.add("shell_version", [&configuration](const bridge::CommandCall&) -> Result<json> {
     return json(configuration.package.version);

@@ -1,8 +1,8 @@
 // event/*: pages listen for events and emit their own.
 
-#include "shell/Shell.h"
 #include "bridge/Arguments.h"
 #include "commands/CommandFamilies.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
@@ -13,13 +13,13 @@ Result<std::string> eventName(const bridge::CommandCall& call) {
   Result<std::string> event = bridge::requiredString(call.args, "event", call.command);
   if (!event) return event;
   if (event->size() > bridge::kMaxEventNameLength) {
-    return bridge::invalidArgument("event", call.command,
-                                   "event names may be at most " + std::to_string(bridge::kMaxEventNameLength) +
-                                       " characters long");
+    return bridge::invalidArgument(
+        "event", call.command,
+        "event names may be at most " + std::to_string(bridge::kMaxEventNameLength) + " characters long");
   }
   if (!bridge::isValidEventName(*event)) {
     return bridge::invalidArgument("event", call.command,
-                           "event names may hold only letters, digits, \"-\", \"/\", \":\" and \"_\"");
+                                   "event names may hold only letters, digits, \"-\", \"/\", \":\" and \"_\"");
   }
   return event;
 }
@@ -32,7 +32,8 @@ json payloadOf(const bridge::CommandCall& call) {
 // A target is a label, or an object that carries one ({"label": "main"}).
 Result<std::string> targetLabel(const bridge::CommandCall& call) {
   auto it = call.args.find("target");
-  if (it == call.args.end()) return bridge::invalidArgument("target", call.command, "command " + call.command + " missing required key target");
+  if (it == call.args.end())
+    return bridge::invalidArgument("target", call.command, "command " + call.command + " missing required key target");
   if (it->is_string()) return it->get<std::string>();
   if (it->is_object() && it->contains("label") && (*it)["label"].is_string()) return (*it)["label"].get<std::string>();
   return bridge::invalidArgument("target", call.command, "expected a label or an object with a label");

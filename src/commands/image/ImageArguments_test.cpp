@@ -30,17 +30,17 @@ TEST_P(RgbaByteCount, MultipliesOrRefuses) {
 
 constexpr std::int64_t kMax64 = std::numeric_limits<std::int64_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, RgbaByteCount,
-    testing::Values(SizeCase{1, 1, 4}, SizeCase{32, 32, 4096}, SizeCase{3, 7, 84},
-                    // The largest image, and one pixel more either way.
-                    SizeCase{256, 256, 262144}, SizeCase{257, 256, 0}, SizeCase{256, 257, 0},
-                    SizeCase{256, 1, 1024}, SizeCase{1, 257, 0}, SizeCase{16000, 16000, 0},
-                    SizeCase{0, 10, 0}, SizeCase{10, 0, 0}, SizeCase{-2, -2, 0},
-                    // Sizes whose product would overflow, or wrap round to a small one.
-                    SizeCase{std::int64_t{1} << 31, std::int64_t{1} << 31, 0},
-                    SizeCase{kMax64, kMax64, 0}, SizeCase{std::int64_t{1} << 32, std::int64_t{1} << 32, 0},
-                    SizeCase{std::int64_t{1} << 62, 4, 0}));
+INSTANTIATE_TEST_SUITE_P(Sizes, RgbaByteCount,
+                         testing::Values(SizeCase{1, 1, 4}, SizeCase{32, 32, 4096}, SizeCase{3, 7, 84},
+                                         // The largest image, and one pixel more either way.
+                                         SizeCase{256, 256, 262144}, SizeCase{257, 256, 0}, SizeCase{256, 257, 0},
+                                         SizeCase{256, 1, 1024}, SizeCase{1, 257, 0}, SizeCase{16000, 16000, 0},
+                                         SizeCase{0, 10, 0}, SizeCase{10, 0, 0}, SizeCase{-2, -2, 0},
+                                         // Sizes whose product would overflow, or wrap round to a small one.
+                                         SizeCase{std::int64_t{1} << 31, std::int64_t{1} << 31, 0},
+                                         SizeCase{kMax64, kMax64, 0},
+                                         SizeCase{std::int64_t{1} << 32, std::int64_t{1} << 32, 0},
+                                         SizeCase{std::int64_t{1} << 62, 4, 0}));
 
 TEST(RgbaByteCount, TheRefusalSaysTheBound) {
   Result<std::size_t> count = rgbaByteCount(16000, 16000);
@@ -61,8 +61,8 @@ TEST(ByteArray, ALongerArrayIsRefusedBeforeItsElementsAreRead) {
 }
 
 TEST(NewImageArguments, AcceptsAMatchingBuffer) {
-  Result<RgbaPixels> pixels = readNewImageArguments(
-      json{{"rgba", {1, 2, 3, 4, 255, 0, 0, 128}}, {"width", 2}, {"height", 1}}, "new");
+  Result<RgbaPixels> pixels =
+      readNewImageArguments(json{{"rgba", {1, 2, 3, 4, 255, 0, 0, 128}}, {"width", 2}, {"height", 1}}, "new");
   ASSERT_TRUE(pixels.ok()) << pixels.error().text;
   EXPECT_EQ(pixels->width, 2);
   EXPECT_EQ(pixels->height, 1);
@@ -85,21 +85,21 @@ TEST_P(NewImageRefusals, NameTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NewImageRefusals,
-    testing::Values(
-        BadImageCase{"short", json{{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, "3 bytes given"},
-        BadImageCase{"long", json{{"rgba", {1, 2, 3, 4, 5}}, {"width", 1}, {"height", 1}}, "5 bytes given"},
-        BadImageCase{"notAByte", json{{"rgba", {1, 2, 256, 4}}, {"width", 1}, {"height", 1}}, "element 2"},
-        BadImageCase{"negative", json{{"rgba", {1, -1, 2, 4}}, {"width", 1}, {"height", 1}}, "element 1"},
-        BadImageCase{"fraction", json{{"rgba", {1, 2, 3, 4.5}}, {"width", 1}, {"height", 1}}, "element 3"},
-        BadImageCase{"notArray", json{{"rgba", "abcd"}, {"width", 1}, {"height", 1}}, "expected an array"},
-        BadImageCase{"missing", json{{"width", 1}, {"height", 1}}, "missing required key rgba"},
-        // The size is judged before the buffer is read: an overflowing size
-        // must not be "matched" by a small buffer.
-        BadImageCase{"overflow", json{{"rgba", json::array()}, {"width", 4294967296LL}, {"height", 4294967296LL}},
-                     "too large"},
-        BadImageCase{"zero", json{{"rgba", json::array()}, {"width", 0}, {"height", 5}}, "not positive"},
-        BadImageCase{"wider_than_the_bound", json{{"rgba", json::array()}, {"width", 257}, {"height", 1}},
-                     "image size 257x1 is too large: an image may be at most 256x256 pixels"}),
+    testing::Values(BadImageCase{"short", json{{"rgba", {1, 2, 3}}, {"width", 1}, {"height", 1}}, "3 bytes given"},
+                    BadImageCase{"long", json{{"rgba", {1, 2, 3, 4, 5}}, {"width", 1}, {"height", 1}}, "5 bytes given"},
+                    BadImageCase{"notAByte", json{{"rgba", {1, 2, 256, 4}}, {"width", 1}, {"height", 1}}, "element 2"},
+                    BadImageCase{"negative", json{{"rgba", {1, -1, 2, 4}}, {"width", 1}, {"height", 1}}, "element 1"},
+                    BadImageCase{"fraction", json{{"rgba", {1, 2, 3, 4.5}}, {"width", 1}, {"height", 1}}, "element 3"},
+                    BadImageCase{"notArray", json{{"rgba", "abcd"}, {"width", 1}, {"height", 1}}, "expected an array"},
+                    BadImageCase{"missing", json{{"width", 1}, {"height", 1}}, "missing required key rgba"},
+                    // The size is judged before the buffer is read: an overflowing size
+                    // must not be "matched" by a small buffer.
+                    BadImageCase{"overflow",
+                                 json{{"rgba", json::array()}, {"width", 4294967296LL}, {"height", 4294967296LL}},
+                                 "too large"},
+                    BadImageCase{"zero", json{{"rgba", json::array()}, {"width", 0}, {"height", 5}}, "not positive"},
+                    BadImageCase{"wider_than_the_bound", json{{"rgba", json::array()}, {"width", 257}, {"height", 1}},
+                                 "image size 257x1 is too large: an image may be at most 256x256 pixels"}),
     [](const testing::TestParamInfo<BadImageCase>& info) { return info.param.label; });
 
 }  // namespace

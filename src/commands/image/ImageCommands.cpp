@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "base/WorkerPool.h"
-#include "shell/Shell.h"
 #include "bridge/Arguments.h"
+#include "commands/CommandFamilies.h"
 #include "commands/image/ImageArguments.h"
 #include "commands/image/ImageDecoding.h"
 #include "commands/image/ImageFile.h"
-#include "commands/CommandFamilies.h"
 #include "commands/image/ImageResource.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
@@ -113,9 +113,8 @@ void decodeAndAdd(const ImageWorkHold& work, const bridge::CommandCall& call, br
 void imageFromBytes(const ImageWorkHold& work, const bridge::CommandCall& call, bridge::CommandReply reply) {
   Result<std::vector<std::uint8_t>> bytes = requiredByteArray(call.args, "bytes", call.command, kMaxEncodedImageBytes);
   if (!bytes) return reply(bytes.error());
-  decodeAndAdd(work, call, std::move(reply), [bytes = std::move(*bytes)] {
-    return decodeImage(bytes.data(), bytes.size(), "the data");
-  });
+  decodeAndAdd(work, call, std::move(reply),
+               [bytes = std::move(*bytes)] { return decodeImage(bytes.data(), bytes.size(), "the data"); });
 }
 
 // A file that is there but holds no image, or one too large, answers as a

@@ -105,9 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, DeclaredTooLarge,
     testing::Values(RefusedCase{"png", png(16000, 16000)}, RefusedCase{"bmp", bmp(16000, 16000)},
                     RefusedCase{"gif", gif(16000, 16000)},
-                    RefusedCase{"svg", text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
-                                            "<rect width=\"16000\" height=\"16000\" fill=\"red\"/></svg>")},
-                    RefusedCase{"pnm", [] {
+                    RefusedCase{"svg",
+                                text("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\">"
+                                     "<rect width=\"16000\" height=\"16000\" fill=\"red\"/></svg>")},
+                    RefusedCase{"pnm",
+                                [] {
                                   Bytes out = text("P6\n16000 16000\n255\n");
                                   out.resize(out.size() + 30000, 0);
                                   return out;

@@ -1,5 +1,6 @@
 #include "commands/image/ImageFile.h"
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
@@ -8,8 +9,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -99,7 +98,8 @@ const RefusalCase kRefusals[] = {
     {"Socket", [](const std::string& root) { return boundSocket(root + "/s.png"); }},
     {"TrailingSlashOnAFile", [](const std::string& root) { return plainFile(root + "/f.png") + "/"; }},
     // What the system would open is "small.png"; the page named another file.
-    {"NulInThePath", [](const std::string& root) { return plainFile(root + "/small.png") + std::string(1, '\0') + ".txt"; }},
+    {"NulInThePath",
+     [](const std::string& root) { return plainFile(root + "/small.png") + std::string(1, '\0') + ".txt"; }},
     {"NulThenClimb",
      [](const std::string& root) {
        return plainFile(root + "/small.png") + std::string(1, '\0') + "/../../nonexistent";

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "base/Result.h"
 #include "bridge/ResourceTable.h"
 #include "shell/indicator/RgbaImage.h"
 
@@ -16,7 +16,6 @@ class Shell;
 }  // namespace lockvale::shell
 
 namespace lockvale::commands {
-
 
 // The pixels never change once made, so a worker may read them while the
 // resource is held.

@@ -1,8 +1,8 @@
 #include "commands/menu/AboutDialog.h"
 
-#include "shell/Shell.h"
 #include "base/GObjectRef.h"
 #include "base/MainThread.h"
+#include "shell/Shell.h"
 #include "shell/Window.h"
 
 namespace lockvale::commands {

@@ -15,7 +15,6 @@ struct RgbaImageView;
 
 namespace lockvale::commands {
 
-
 // The licence as the packages state it: none is published.
 std::string aboutLicenceText(const std::string& authors);
 

@@ -34,10 +34,18 @@ std::vector<std::string_view> splitOnPlus(std::string_view text) {
 
 std::optional<std::string_view> gtkModifier(const std::string& name) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kModifiers{{
-      {"cmdorctrl", "<Control>"}, {"commandorcontrol", "<Control>"}, {"ctrl", "<Control>"},
-      {"control", "<Control>"},   {"shift", "<Shift>"},              {"alt", "<Alt>"},
-      {"option", "<Alt>"},        {"super", "<Super>"},              {"cmd", "<Super>"},
-      {"command", "<Super>"},     {"meta", "<Super>"},               {"win", "<Super>"},
+      {"cmdorctrl", "<Control>"},
+      {"commandorcontrol", "<Control>"},
+      {"ctrl", "<Control>"},
+      {"control", "<Control>"},
+      {"shift", "<Shift>"},
+      {"alt", "<Alt>"},
+      {"option", "<Alt>"},
+      {"super", "<Super>"},
+      {"cmd", "<Super>"},
+      {"command", "<Super>"},
+      {"meta", "<Super>"},
+      {"win", "<Super>"},
   }};
   for (const auto& [page, gtk] : kModifiers) {
     if (page == name) return gtk;
@@ -48,12 +56,30 @@ std::optional<std::string_view> gtkModifier(const std::string& name) {
 std::optional<std::string> gtkKey(const std::string& name) {
   if (name.size() == 1 && std::isalnum(static_cast<unsigned char>(name[0]))) return name;
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kKeys{{
-      {"enter", "Return"},  {"return", "Return"},  {"space", "space"},       {"tab", "Tab"},
-      {"escape", "Escape"}, {"esc", "Escape"},     {"backspace", "BackSpace"}, {"delete", "Delete"},
-      {"insert", "Insert"}, {"home", "Home"},      {"end", "End"},           {"pageup", "Page_Up"},
-      {"pagedown", "Page_Down"}, {"up", "Up"},     {"down", "Down"},         {"left", "Left"},
-      {"right", "Right"},   {"plus", "plus"},      {"+", "plus"},            {"minus", "minus"},
-      {"-", "minus"},       {",", "comma"},        {".", "period"},          {"/", "slash"},
+      {"enter", "Return"},
+      {"return", "Return"},
+      {"space", "space"},
+      {"tab", "Tab"},
+      {"escape", "Escape"},
+      {"esc", "Escape"},
+      {"backspace", "BackSpace"},
+      {"delete", "Delete"},
+      {"insert", "Insert"},
+      {"home", "Home"},
+      {"end", "End"},
+      {"pageup", "Page_Up"},
+      {"pagedown", "Page_Down"},
+      {"up", "Up"},
+      {"down", "Down"},
+      {"left", "Left"},
+      {"right", "Right"},
+      {"plus", "plus"},
+      {"+", "plus"},
+      {"minus", "minus"},
+      {"-", "minus"},
+      {",", "comma"},
+      {".", "period"},
+      {"/", "slash"},
       {"=", "equal"},
   }};
   for (const auto& [page, gtk] : kKeys) {
@@ -75,7 +101,8 @@ Result<std::vector<MenuSpecItem>> readItems(const json& args, std::string_view c
   if (!args.contains("items") || args["items"].is_null()) return items;
   const json& list = args["items"];
   if (!list.is_array()) {
-    return bridge::invalidArgument("items", command, "invalid type: " + bridge::describeJsonValue(list) + ", expected an array");
+    return bridge::invalidArgument("items", command,
+                                   "invalid type: " + bridge::describeJsonValue(list) + ", expected an array");
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     const json& entry = list[i];
@@ -87,8 +114,8 @@ Result<std::vector<MenuSpecItem>> readItems(const json& args, std::string_view c
       items.emplace_back(std::move(*nested));
     } else {
       return bridge::invalidArgument("items", command,
-                             "element " + std::to_string(i) + " is " + bridge::describeJsonValue(entry) +
-                                 ", expected a resource id or an item description");
+                                     "element " + std::to_string(i) + " is " + bridge::describeJsonValue(entry) +
+                                         ", expected a resource id or an item description");
     }
   }
   return items;
@@ -96,7 +123,8 @@ Result<std::vector<MenuSpecItem>> readItems(const json& args, std::string_view c
 
 Result<MenuSpec> readSpec(const json& args, std::string_view command, int depth) {
   if (depth > kMaxMenuDepth) {
-    return bridge::invalidArgument("items", command, "menus nest deeper than " + std::to_string(kMaxMenuDepth) + " levels");
+    return bridge::invalidArgument("items", command,
+                                   "menus nest deeper than " + std::to_string(kMaxMenuDepth) + " levels");
   }
   MenuSpec spec;
   Result<std::string> kindName = bridge::requiredString(args, "kind", command);
@@ -132,7 +160,8 @@ Result<MenuSpec> readSpec(const json& args, std::string_view command, int depth)
     Result<std::string> name = bridge::requiredString(args, "predefined", command);
     if (!name) return name.error();
     spec.predefined = predefinedActionFromName(*name);
-    if (!spec.predefined) return bridge::invalidArgument("predefined", command, "unknown predefined item \"" + *name + "\"");
+    if (!spec.predefined)
+      return bridge::invalidArgument("predefined", command, "unknown predefined item \"" + *name + "\"");
   }
   spec.text = text->value_or(spec.predefined ? std::string(predefinedDefaultText(*spec.predefined)) : "");
 
@@ -154,7 +183,8 @@ Result<std::string> toGtkAccelerator(std::string_view accelerator) {
   std::string modifiers;
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     std::optional<std::string_view> modifier = gtkModifier(lowered(parts[i]));
-    if (!modifier) return Error{"unknown modifier \"" + std::string(parts[i]) + "\" in \"" + std::string(accelerator) + "\""};
+    if (!modifier)
+      return Error{"unknown modifier \"" + std::string(parts[i]) + "\" in \"" + std::string(accelerator) + "\""};
     if (modifiers.find(*modifier) == std::string::npos) modifiers += *modifier;
   }
   std::optional<std::string> key = gtkKey(lowered(parts.back()));

@@ -4,13 +4,12 @@
 // No GTK.
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "base/Result.h"
 #include "commands/menu/MenuModel.h"

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <atomic>
 
-#include "shell/Shell.h"
 #include "bridge/Arguments.h"
-#include "commands/menu/MenuArguments.h"
 #include "commands/CommandFamilies.h"
-#include "commands/image/ImageResource.h"
-#include "commands/menu/MenuFamily.h"
 #include "commands/TargetWindow.h"
+#include "commands/image/ImageResource.h"
+#include "commands/menu/MenuArguments.h"
+#include "commands/menu/MenuFamily.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
@@ -110,11 +110,13 @@ Result<std::vector<MenuNodePtr>> itemsOfCall(shell::Shell& shell, const bridge::
   const json& items = call.args.contains("items") ? call.args["items"] : json();
   if (items.is_number_integer()) {
     ids.push_back(items.get<std::int64_t>());
-  } else if (items.is_array() && std::all_of(items.begin(), items.end(), [](const json& v) { return v.is_number_integer(); })) {
+  } else if (items.is_array() &&
+             std::all_of(items.begin(), items.end(), [](const json& v) { return v.is_number_integer(); })) {
     for (const json& id : items) ids.push_back(id.get<std::int64_t>());
   } else {
-    return bridge::invalidArgument("items", call.command,
-                                   "invalid type: " + bridge::describeJsonValue(items) + ", expected a resource id or a list of them");
+    return bridge::invalidArgument(
+        "items", call.command,
+        "invalid type: " + bridge::describeJsonValue(items) + ", expected a resource id or a list of them");
   }
   std::vector<MenuNodePtr> nodes;
   for (std::int64_t id : ids) {
@@ -152,7 +154,8 @@ Result<json> addItems(MenuContext& context, const bridge::CommandCall& call, Whe
 // Reads or changes one field of an item, then redraws it.
 using ItemChange = std::function<Result<json>(MenuNode&, const bridge::CommandCall&)>;
 
-void addItemCommand(bridge::CommandFamily& family, MenuContext& context, const std::string& command, ItemChange change) {
+void addItemCommand(bridge::CommandFamily& family, MenuContext& context, const std::string& command,
+                    ItemChange change) {
   family.add(command, [&context, change = std::move(change)](const bridge::CommandCall& call) -> Result<json> {
     Result<MenuNodePtr> node = nodeOfCall(context.shell, call);
     if (!node) return node.error();
@@ -201,7 +204,8 @@ void placeMenuBar(MenuContext& context, shell::Window& window, const MenuNodePtr
 Result<json> setAsWindowMenu(MenuContext& context, const bridge::CommandCall& call) {
   Result<MenuNodePtr> node = nodeOfCall(context.shell, call);
   if (!node) return node.error();
-  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "menu bar"); !kind) return kind.error();
+  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "menu bar"); !kind)
+    return kind.error();
   Result<shell::WindowHandle> window = targetWindow(context.shell, call);
   if (!window) return window.error();
   placeMenuBar(context, **window, *node);
@@ -211,7 +215,8 @@ Result<json> setAsWindowMenu(MenuContext& context, const bridge::CommandCall& ca
 Result<json> setAsAppMenu(MenuContext& context, const bridge::CommandCall& call) {
   Result<MenuNodePtr> node = nodeOfCall(context.shell, call);
   if (!node) return node.error();
-  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "menu bar"); !kind) return kind.error();
+  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "menu bar"); !kind)
+    return kind.error();
   for (const std::string& label : context.shell.windowLabels()) {
     if (shell::WindowHandle window = context.shell.window(label)) placeMenuBar(context, *window, *node);
   }
@@ -221,7 +226,8 @@ Result<json> setAsAppMenu(MenuContext& context, const bridge::CommandCall& call)
 Result<json> popup(MenuContext& context, const bridge::CommandCall& call) {
   Result<MenuNodePtr> node = nodeOfCall(context.shell, call);
   if (!node) return node.error();
-  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "pop-up"); !kind) return kind.error();
+  if (Result<void> kind = requireKind(**node, {MenuKind::Menu, MenuKind::Submenu}, "pop-up"); !kind)
+    return kind.error();
   Result<shell::WindowHandle> window = targetWindow(context.shell, call);
   if (!window) return window.error();
   Result<std::optional<double>> x = bridge::optionalNumber(call.args, "x", call.command);
@@ -234,12 +240,13 @@ Result<json> popup(MenuContext& context, const bridge::CommandCall& call) {
   // Destroyed once closed, but only after the chosen item's activation,
   // which GTK emits after "deactivate".
   g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkMenuShell* shell, gpointer) {
-                     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE,
-                                     [](gpointer widget) -> gboolean {
-                                       gtk_widget_destroy(GTK_WIDGET(widget));
-                                       return G_SOURCE_REMOVE;
-                                     },
-                                     g_object_ref(shell), g_object_unref);
+                     g_idle_add_full(
+                         G_PRIORITY_DEFAULT_IDLE,
+                         [](gpointer widget) -> gboolean {
+                           gtk_widget_destroy(GTK_WIDGET(widget));
+                           return G_SOURCE_REMOVE;
+                         },
+                         g_object_ref(shell), g_object_unref);
                    }),
                    nullptr);
   GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET((*window)->gtkWindow()));
@@ -256,29 +263,36 @@ json predefined(const char* name) { return json{{"kind", "predefined"}, {"predef
 
 // File, Edit and Window submenus of predefined items.
 json defaultMenuSpec(shell::Shell& shell) {
-  return json{{"kind", "menu"},
-              {"items",
-               {{{"kind", "submenu"}, {"text", shell.configuration().package.name},
-                 {"items", {predefined("about"), predefined("separator"), predefined("quit")}}},
-                {{"kind", "submenu"}, {"text", "File"}, {"items", {predefined("close_window")}}},
-                {{"kind", "submenu"}, {"text", "Edit"},
-                 {"items", {predefined("undo"), predefined("redo"), predefined("separator"), predefined("cut"),
-                            predefined("copy"), predefined("paste"), predefined("select_all")}}},
-                {{"kind", "submenu"}, {"text", "View"}, {"items", {predefined("fullscreen")}}},
-                {{"kind", "submenu"}, {"text", "Window"},
-                 {"items", {predefined("minimize"), predefined("maximize"), predefined("separator"),
-                            predefined("close_window")}}}}}};
+  return json{
+      {"kind", "menu"},
+      {"items",
+       {{{"kind", "submenu"},
+         {"text", shell.configuration().package.name},
+         {"items", {predefined("about"), predefined("separator"), predefined("quit")}}},
+        {{"kind", "submenu"}, {"text", "File"}, {"items", {predefined("close_window")}}},
+        {{"kind", "submenu"},
+         {"text", "Edit"},
+         {"items",
+          {predefined("undo"), predefined("redo"), predefined("separator"), predefined("cut"), predefined("copy"),
+           predefined("paste"), predefined("select_all")}}},
+        {{"kind", "submenu"}, {"text", "View"}, {"items", {predefined("fullscreen")}}},
+        {{"kind", "submenu"},
+         {"text", "Window"},
+         {"items",
+          {predefined("minimize"), predefined("maximize"), predefined("separator"), predefined("close_window")}}}}}};
 }
 
 void addFieldCommands(bridge::CommandFamily& family, MenuContext& context) {
-  addItemCommand(family, context, "text", [](MenuNode& node, const bridge::CommandCall&) -> Result<json> { return json(node.text); });
+  addItemCommand(family, context, "text",
+                 [](MenuNode& node, const bridge::CommandCall&) -> Result<json> { return json(node.text); });
   addItemCommand(family, context, "set_text", [](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
     Result<std::string> text = bridge::requiredCString(call.args, "text", call.command);
     if (!text) return text.error();
     node.text = *text;
     return json(nullptr);
   });
-  addItemCommand(family, context, "is_enabled", [](MenuNode& node, const bridge::CommandCall&) -> Result<json> { return json(node.enabled); });
+  addItemCommand(family, context, "is_enabled",
+                 [](MenuNode& node, const bridge::CommandCall&) -> Result<json> { return json(node.enabled); });
   addItemCommand(family, context, "set_enabled", [](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
     Result<bool> enabled = bridge::requiredBoolean(call.args, "enabled", call.command);
     if (!enabled) return enabled.error();
@@ -297,31 +311,34 @@ void addFieldCommands(bridge::CommandFamily& family, MenuContext& context) {
     node.checked = *checked;
     return json(nullptr);
   });
-  addItemCommand(family, context, "set_icon", [&context](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
-    if (Result<void> kind = requireKind(node, {MenuKind::Icon}, "icon"); !kind) return kind.error();
-    Result<std::optional<std::int64_t>> icon = bridge::optionalInteger(call.args, "icon", call.command);
-    if (!icon) return icon.error();
-    if (!*icon) {
-      node.icon.reset();
-      return json(nullptr);
-    }
-    Result<MenuIcon> pixels = iconFromImage(context.shell, **icon);
-    if (!pixels) return pixels.error();
-    node.icon = std::move(*pixels);
-    return json(nullptr);
-  });
-  addItemCommand(family, context, "set_accelerator", [](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
-    Result<std::optional<std::string>> accelerator = bridge::optionalCString(call.args, "accelerator", call.command);
-    if (!accelerator) return accelerator.error();
-    if (!*accelerator) {
-      node.accelerator.reset();
-      return json(nullptr);
-    }
-    Result<std::string> gtk = toGtkAccelerator(**accelerator);
-    if (!gtk) return bridge::invalidArgument("accelerator", call.command, gtk.error().text);
-    node.accelerator = *gtk;
-    return json(nullptr);
-  });
+  addItemCommand(family, context, "set_icon",
+                 [&context](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
+                   if (Result<void> kind = requireKind(node, {MenuKind::Icon}, "icon"); !kind) return kind.error();
+                   Result<std::optional<std::int64_t>> icon = bridge::optionalInteger(call.args, "icon", call.command);
+                   if (!icon) return icon.error();
+                   if (!*icon) {
+                     node.icon.reset();
+                     return json(nullptr);
+                   }
+                   Result<MenuIcon> pixels = iconFromImage(context.shell, **icon);
+                   if (!pixels) return pixels.error();
+                   node.icon = std::move(*pixels);
+                   return json(nullptr);
+                 });
+  addItemCommand(family, context, "set_accelerator",
+                 [](MenuNode& node, const bridge::CommandCall& call) -> Result<json> {
+                   Result<std::optional<std::string>> accelerator =
+                       bridge::optionalCString(call.args, "accelerator", call.command);
+                   if (!accelerator) return accelerator.error();
+                   if (!*accelerator) {
+                     node.accelerator.reset();
+                     return json(nullptr);
+                   }
+                   Result<std::string> gtk = toGtkAccelerator(**accelerator);
+                   if (!gtk) return bridge::invalidArgument("accelerator", call.command, gtk.error().text);
+                   node.accelerator = *gtk;
+                   return json(nullptr);
+                 });
 }
 
 void addStructureCommands(bridge::CommandFamily& family, MenuContext& context) {
@@ -387,7 +404,8 @@ bridge::CommandFamily menuCommands(shell::Shell& shell, std::shared_ptr<PageMenu
   addStructureCommands(family, shared);
   addFieldCommands(family, shared);
   family.add("popup", [context](const bridge::CommandCall& call) { return popup(*context, call); });
-  family.add("set_as_window_menu", [context](const bridge::CommandCall& call) { return setAsWindowMenu(*context, call); });
+  family.add("set_as_window_menu",
+             [context](const bridge::CommandCall& call) { return setAsWindowMenu(*context, call); });
   family.add("set_as_app_menu", [context](const bridge::CommandCall& call) { return setAsAppMenu(*context, call); });
   for (const char* macOnly : {"set_as_macos_help_menu", "set_as_macos_window_menu"}) {
     family.add(macOnly, [context](const bridge::CommandCall& call) -> Result<json> {

@@ -66,15 +66,20 @@ TEST_P(DeepestMenu, RefusesOneMoreLevelFromEveryCommand) {
   EXPECT_TRUE(runCommand(family, GetParam().command, GetParam().args(chain[kMaxDepth - 1], item)).ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, DeepestMenu,
-    testing::Values(
-        GrowCase{"append", "append", [](std::int64_t into, std::int64_t item) { return json{{"rid", into}, {"items", item}}; }},
-        GrowCase{"prepend", "prepend",
-                 [](std::int64_t into, std::int64_t item) { return json{{"rid", into}, {"items", json::array({item})}}; }},
-        GrowCase{"insert", "insert",
-                 [](std::int64_t into, std::int64_t item) { return json{{"rid", into}, {"items", item}, {"position", 0}}; }}),
-    [](const testing::TestParamInfo<GrowCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Commands, DeepestMenu,
+                         testing::Values(GrowCase{"append", "append",
+                                                  [](std::int64_t into, std::int64_t item) {
+                                                    return json{{"rid", into}, {"items", item}};
+                                                  }},
+                                         GrowCase{"prepend", "prepend",
+                                                  [](std::int64_t into, std::int64_t item) {
+                                                    return json{{"rid", into}, {"items", json::array({item})}};
+                                                  }},
+                                         GrowCase{"insert", "insert",
+                                                  [](std::int64_t into, std::int64_t item) {
+                                                    return json{{"rid", into}, {"items", item}, {"position", 0}};
+                                                  }}),
+                         [](const testing::TestParamInfo<GrowCase>& info) { return info.param.name; });
 
 TEST_F(MenuFamilyTest, ANewMenuCountsTheDepthOfTheItemsItTakesByRid) {
   // Fifteen levels below a submenu; wrapped in a new menu that is sixteen,
@@ -83,7 +88,8 @@ TEST_F(MenuFamilyTest, ANewMenuCountsTheDepthOfTheItemsItTakesByRid) {
   const std::int64_t top = inner[1];  // the first submenu, 14 levels below it
   const std::int64_t fits = make({{"kind", "submenu"}, {"items", {top}}});
   EXPECT_NE(fits, 0);
-  Result<json> tooDeep = runCommand(family, "new", {{"kind", "menu"}, {"items", {{{"kind", "submenu"}, {"items", {fits}}}}}});
+  Result<json> tooDeep =
+      runCommand(family, "new", {{"kind", "menu"}, {"items", {{{"kind", "submenu"}, {"items", {fits}}}}}});
   ASSERT_FALSE(tooDeep.ok());
   EXPECT_EQ(tooDeep.error().text, kTooDeep);
 }

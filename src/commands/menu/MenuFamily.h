@@ -11,7 +11,6 @@ class Shell;
 
 namespace lockvale::commands {
 
-
 Result<MenuNodePtr> menuNodeById(shell::Shell& shell, long long rid);
 
 }  // namespace lockvale::commands

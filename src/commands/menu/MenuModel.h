@@ -23,8 +23,19 @@ std::string_view menuKindName(MenuKind kind);
 
 // What a predefined item does when activated; its text defaults from it.
 enum class PredefinedAction {
-  Separator, Copy, Cut, Paste, SelectAll, Undo, Redo,
-  Minimize, Maximize, Fullscreen, CloseWindow, Quit, About,
+  Separator,
+  Copy,
+  Cut,
+  Paste,
+  SelectAll,
+  Undo,
+  Redo,
+  Minimize,
+  Maximize,
+  Fullscreen,
+  CloseWindow,
+  Quit,
+  About,
 };
 
 std::optional<PredefinedAction> predefinedActionFromName(std::string_view name);
@@ -60,12 +71,12 @@ struct MenuNode {
   std::string id;  // reported on activation; unique per process for page nodes
   std::string text;
   bool enabled = true;
-  bool checked = false;                 // Check items
+  bool checked = false;                    // Check items
   std::optional<std::string> accelerator;  // GTK accelerator text, already converted
   std::optional<PredefinedAction> predefined;
-  std::optional<MenuIcon> icon;         // Icon items
+  std::optional<MenuIcon> icon;                     // Icon items
   std::vector<std::shared_ptr<MenuNode>> children;  // Menu and Submenu only
-  long long resourceId = 0;             // the page's handle of this node
+  long long resourceId = 0;                         // the page's handle of this node
   // The menus that hold this node, once for each place it has in them. Kept
   // by insertChild and the removals; a parent takes itself out when it goes.
   std::vector<MenuNode*> parents;

@@ -28,8 +28,8 @@ class MenuTree : public testing::Test {
 
 TEST_F(MenuTree, InsertsAtEveryPositionInOrder) {
   ASSERT_TRUE(insertChild(*menu, 0, quit).ok());
-  ASSERT_TRUE(insertChild(*menu, 0, open).ok());       // prepend
-  ASSERT_TRUE(insertChild(*menu, 1, file).ok());       // middle
+  ASSERT_TRUE(insertChild(*menu, 0, open).ok());                              // prepend
+  ASSERT_TRUE(insertChild(*menu, 1, file).ok());                              // middle
   ASSERT_TRUE(insertChild(*menu, 3, node(MenuKind::Separator, "sep")).ok());  // append
   EXPECT_EQ(idsOf(*menu), (std::vector<std::string>{"open", "file", "quit", "sep"}));
   EXPECT_FALSE(insertChild(*menu, 5, node(MenuKind::Item, "late")).ok());

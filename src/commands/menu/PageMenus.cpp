@@ -2,13 +2,12 @@
 
 #include "base/MainThread.h"
 #include "base/MainWindowLabel.h"
-#include "shell/Shell.h"
-#include "commands/menu/AboutDialog.h"
 #include "commands/image/ImageResource.h"
+#include "commands/menu/AboutDialog.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
-
 
 constexpr int kMenuIconSize = 16;
 constexpr const char* kLabelKey = "lockvale-menu-label";
@@ -38,8 +37,7 @@ void showAccelerator(GtkWidget* item, const MenuNode& node, GtkAccelGroup* group
       gtk_widget_remove_accelerator(item, group, oldKey, oldModifiers);
     }
     if (key != 0) gtk_widget_add_accelerator(item, "activate", group, key, modifiers, GTK_ACCEL_VISIBLE);
-    g_object_set_data_full(G_OBJECT(item), kAccelKey, key != 0 ? g_strdup(node.accelerator->c_str()) : nullptr,
-                           g_free);
+    g_object_set_data_full(G_OBJECT(item), kAccelKey, key != 0 ? g_strdup(node.accelerator->c_str()) : nullptr, g_free);
   }
   if (GtkAccelLabel* label = labelOf(item); label && !group) gtk_accel_label_set_accel(label, key, modifiers);
 }
@@ -169,8 +167,9 @@ void PageMenus::remember(std::multimap<const MenuNode*, Drawn>& table, const Men
       }
     }
   };
-  g_signal_connect_data(drawn.widget, "destroy", G_CALLBACK(onDestroy), new Forget{weak_from_this(), &table, node},
-                        [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      drawn.widget, "destroy", G_CALLBACK(onDestroy), new Forget{weak_from_this(), &table, node},
+      [](gpointer data, GClosure*) { delete static_cast<Forget*>(data); }, GConnectFlags{});
 }
 
 void PageMenus::refreshItem(const MenuNode& node) {

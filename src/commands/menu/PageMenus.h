@@ -10,15 +10,14 @@
 #include <map>
 #include <memory>
 
-#include "commands/menu/MenuModel.h"
 #include "bridge/ResourceTable.h"
+#include "commands/menu/MenuModel.h"
 
 namespace lockvale::shell {
 class Shell;
 }  // namespace lockvale::shell
 
 namespace lockvale::commands {
-
 
 inline constexpr const char* kMenuActivatedEvent = "menu:activated";
 
@@ -59,7 +58,7 @@ class PageMenus : public std::enable_shared_from_this<PageMenus> {
   shell::Shell& shell_;
   std::multimap<const MenuNode*, Drawn> items_;   // GtkMenuItem per node
   std::multimap<const MenuNode*, Drawn> shells_;  // GtkMenu / GtkMenuBar per node
-  bool syncing_ = false;  // set while check states are copied between drawn items
+  bool syncing_ = false;                          // set while check states are copied between drawn items
 };
 
 }  // namespace lockvale::commands

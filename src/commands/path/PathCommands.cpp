@@ -4,11 +4,11 @@
 
 #include <map>
 
-#include "shell/Shell.h"
-#include "bridge/Arguments.h"
-#include "commands/path/PathLogic.h"
-#include "commands/CommandFamilies.h"
 #include "base/Environment.h"
+#include "bridge/Arguments.h"
+#include "commands/CommandFamilies.h"
+#include "commands/path/PathLogic.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 namespace {
@@ -18,9 +18,9 @@ using nlohmann::json;
 // The user directories come from the desktop's user-dirs.dirs, which GLib reads.
 std::optional<std::string> userDirectory(std::string_view name) {
   static const std::map<std::string_view, GUserDirectory> kUserDirectories = {
-      {"desktop", G_USER_DIRECTORY_DESKTOP},   {"document", G_USER_DIRECTORY_DOCUMENTS},
-      {"download", G_USER_DIRECTORY_DOWNLOAD}, {"audio", G_USER_DIRECTORY_MUSIC},
-      {"picture", G_USER_DIRECTORY_PICTURES},  {"public", G_USER_DIRECTORY_PUBLIC_SHARE},
+      {"desktop", G_USER_DIRECTORY_DESKTOP},    {"document", G_USER_DIRECTORY_DOCUMENTS},
+      {"download", G_USER_DIRECTORY_DOWNLOAD},  {"audio", G_USER_DIRECTORY_MUSIC},
+      {"picture", G_USER_DIRECTORY_PICTURES},   {"public", G_USER_DIRECTORY_PUBLIC_SHARE},
       {"template", G_USER_DIRECTORY_TEMPLATES}, {"video", G_USER_DIRECTORY_VIDEOS},
   };
   auto it = kUserDirectories.find(name);
@@ -85,7 +85,8 @@ bridge::CommandFamily pathCommands(shell::Shell& shell) {
     return json(commands::resolve(*paths, currentDirectory()));
   });
   const std::string identifier = shell.configuration().applicationIdentifier;
-  family.add("resolve_directory", [identifier](const bridge::CommandCall& call) { return resolveDirectory(identifier, call); });
+  family.add("resolve_directory",
+             [identifier](const bridge::CommandCall& call) { return resolveDirectory(identifier, call); });
   return family;
 }
 

@@ -64,8 +64,7 @@ std::optional<std::string> homeDirectory(const Environment& env) {
   return std::nullopt;
 }
 
-std::optional<std::string> xdgDirectory(const Environment& env, const char* name,
-                                        std::string_view belowHome) {
+std::optional<std::string> xdgDirectory(const Environment& env, const char* name, std::string_view belowHome) {
   if (std::optional<std::string> set = absoluteVariable(env, name)) return set;
   std::optional<std::string> home = homeDirectory(env);
   if (!home) return std::nullopt;
@@ -169,7 +168,7 @@ std::optional<std::string> resolveBaseDirectory(std::string_view name, const Env
                                                 std::string_view applicationIdentifier) {
   if (std::optional<std::string> plain = plainBaseDirectory(name, env)) return plain;
   static constexpr std::pair<std::string_view, std::string_view> kApplicationDirectories[] = {
-      {"appConfig", "config"}, {"appData", "data"},  {"appLocalData", "localData"},
+      {"appConfig", "config"}, {"appData", "data"}, {"appLocalData", "localData"},
       {"appCache", "cache"},   {"appLog", "data"},
   };
   for (const auto& [appName, baseName] : kApplicationDirectories) {

@@ -29,24 +29,18 @@ TEST_P(PathNameTest, SplitsTheLastComponent) {
   EXPECT_EQ(isAbsolute(c.path), c.absolute);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathNameTest,
-                         ::testing::Values(NameCase{"", "", ".", "", false},
-                                           NameCase{"/", "", "/", "", true},
-                                           NameCase{"///", "", "/", "", true},
-                                           NameCase{"a", "a", ".", "", false},
-                                           NameCase{"/a", "a", "/", "", true},
-                                           NameCase{"//a", "a", "/", "", true},
-                                           NameCase{"/a/b/", "b", "/a", "", true},
-                                           NameCase{"/a//b//", "b", "/a", "", true},
-                                           NameCase{"a/b.c/", "b.c", "a", ".c", false},
-                                           NameCase{"dir/file.tar.gz", "file.tar.gz", "dir", ".gz", false},
-                                           NameCase{"file.", "file.", ".", ".", false},
-                                           NameCase{"/home/.bashrc", ".bashrc", "/home", "", true},
-                                           NameCase{"..", "..", ".", "", false},
-                                           NameCase{"...", "...", ".", "", false},
-                                           NameCase{"..a.b", "..a.b", ".", ".b", false},
-                                           NameCase{"a/..", "..", "a", "", false},
-                                           NameCase{"./x.y", "x.y", ".", ".y", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PathNameTest,
+    ::testing::Values(NameCase{"", "", ".", "", false}, NameCase{"/", "", "/", "", true},
+                      NameCase{"///", "", "/", "", true}, NameCase{"a", "a", ".", "", false},
+                      NameCase{"/a", "a", "/", "", true}, NameCase{"//a", "a", "/", "", true},
+                      NameCase{"/a/b/", "b", "/a", "", true}, NameCase{"/a//b//", "b", "/a", "", true},
+                      NameCase{"a/b.c/", "b.c", "a", ".c", false},
+                      NameCase{"dir/file.tar.gz", "file.tar.gz", "dir", ".gz", false},
+                      NameCase{"file.", "file.", ".", ".", false},
+                      NameCase{"/home/.bashrc", ".bashrc", "/home", "", true}, NameCase{"..", "..", ".", "", false},
+                      NameCase{"...", "...", ".", "", false}, NameCase{"..a.b", "..a.b", ".", ".b", false},
+                      NameCase{"a/..", "..", "a", "", false}, NameCase{"./x.y", "x.y", ".", ".y", false}));
 
 TEST(Basename, StripsAGivenExtensionOnlyWhenSomethingRemains) {
   EXPECT_EQ(basename("/a/b.txt", ".txt"), "b");
@@ -69,9 +63,8 @@ class NormalizeTest : public ::testing::TestWithParam<NormalizeCase> {};
 TEST_P(NormalizeTest, CollapsesDotsAndSeparators) { EXPECT_EQ(normalize(GetParam().path), GetParam().normal); }
 
 INSTANTIATE_TEST_SUITE_P(Paths, NormalizeTest,
-                         ::testing::Values(NormalizeCase{"", "."}, NormalizeCase{".", "."},
-                                           NormalizeCase{"./", "./"}, NormalizeCase{"/", "/"},
-                                           NormalizeCase{"//", "/"}, NormalizeCase{"/..", "/"},
+                         ::testing::Values(NormalizeCase{"", "."}, NormalizeCase{".", "."}, NormalizeCase{"./", "./"},
+                                           NormalizeCase{"/", "/"}, NormalizeCase{"//", "/"}, NormalizeCase{"/..", "/"},
                                            NormalizeCase{"/../a/./b", "/a/b"}, NormalizeCase{"a//b/./c", "a/b/c"},
                                            NormalizeCase{"a/b/", "a/b/"}, NormalizeCase{"a/b/..", "a"},
                                            NormalizeCase{"a/..", "."}, NormalizeCase{"a/../", "./"},
@@ -122,40 +115,37 @@ TEST_P(BaseDirectoryTest, FollowsTheXdgRules) {
   const char* id = "app.lockvale.test";
   EXPECT_EQ(orNone(resolveBaseDirectory(c.name, environmentOf({{"HOME", "/home/u"}}), id)), c.withDefaults);
   const Environment xdg = environmentOf({{"HOME", "/home/u"},
-                                                  {"XDG_CONFIG_HOME", "/x/config"},
-                                                  {"XDG_DATA_HOME", "/x/data/"},
-                                                  {"XDG_CACHE_HOME", "/x/cache"},
-                                                  {"XDG_RUNTIME_DIR", "/run/user/1000"},
-                                                  {"TMPDIR", "/x/tmp"}});
+                                         {"XDG_CONFIG_HOME", "/x/config"},
+                                         {"XDG_DATA_HOME", "/x/data/"},
+                                         {"XDG_CACHE_HOME", "/x/cache"},
+                                         {"XDG_RUNTIME_DIR", "/run/user/1000"},
+                                         {"TMPDIR", "/x/tmp"}});
   EXPECT_EQ(orNone(resolveBaseDirectory(c.name, xdg, id)), c.withXdg);
   // Relative values are ignored as if unset.
   const Environment relative = environmentOf({{"HOME", "/home/u"},
-                                                       {"XDG_CONFIG_HOME", "x/config"},
-                                                       {"XDG_DATA_HOME", "./data"},
-                                                       {"XDG_CACHE_HOME", ""},
-                                                       {"XDG_RUNTIME_DIR", "run"},
-                                                       {"TMPDIR", "tmp"}});
+                                              {"XDG_CONFIG_HOME", "x/config"},
+                                              {"XDG_DATA_HOME", "./data"},
+                                              {"XDG_CACHE_HOME", ""},
+                                              {"XDG_RUNTIME_DIR", "run"},
+                                              {"TMPDIR", "tmp"}});
   EXPECT_EQ(orNone(resolveBaseDirectory(c.name, relative, id)), c.withDefaults);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, BaseDirectoryTest,
-    ::testing::Values(DirectoryCase{"home", "/home/u", "/home/u"},
-                      DirectoryCase{"config", "/home/u/.config", "/x/config"},
-                      DirectoryCase{"data", "/home/u/.local/share", "/x/data/"},
-                      DirectoryCase{"localData", "/home/u/.local/share", "/x/data/"},
-                      DirectoryCase{"cache", "/home/u/.cache", "/x/cache"},
-                      DirectoryCase{"runtime", "(none)", "/run/user/1000"},
-                      DirectoryCase{"temp", "/tmp", "/x/tmp"},
-                      DirectoryCase{"appConfig", "/home/u/.config/app.lockvale.test", "/x/config/app.lockvale.test"},
-                      DirectoryCase{"appData", "/home/u/.local/share/app.lockvale.test", "/x/data/app.lockvale.test"},
-                      DirectoryCase{"appLocalData", "/home/u/.local/share/app.lockvale.test",
-                                    "/x/data/app.lockvale.test"},
-                      DirectoryCase{"appCache", "/home/u/.cache/app.lockvale.test", "/x/cache/app.lockvale.test"},
-                      DirectoryCase{"appLog", "/home/u/.local/share/app.lockvale.test/logs",
-                                    "/x/data/app.lockvale.test/logs"},
-                      DirectoryCase{"desktop", "(none)", "(none)"}, DirectoryCase{"download", "(none)", "(none)"},
-                      DirectoryCase{"Home", "(none)", "(none)"}, DirectoryCase{"", "(none)", "(none)"}));
+    ::testing::Values(
+        DirectoryCase{"home", "/home/u", "/home/u"}, DirectoryCase{"config", "/home/u/.config", "/x/config"},
+        DirectoryCase{"data", "/home/u/.local/share", "/x/data/"},
+        DirectoryCase{"localData", "/home/u/.local/share", "/x/data/"},
+        DirectoryCase{"cache", "/home/u/.cache", "/x/cache"}, DirectoryCase{"runtime", "(none)", "/run/user/1000"},
+        DirectoryCase{"temp", "/tmp", "/x/tmp"},
+        DirectoryCase{"appConfig", "/home/u/.config/app.lockvale.test", "/x/config/app.lockvale.test"},
+        DirectoryCase{"appData", "/home/u/.local/share/app.lockvale.test", "/x/data/app.lockvale.test"},
+        DirectoryCase{"appLocalData", "/home/u/.local/share/app.lockvale.test", "/x/data/app.lockvale.test"},
+        DirectoryCase{"appCache", "/home/u/.cache/app.lockvale.test", "/x/cache/app.lockvale.test"},
+        DirectoryCase{"appLog", "/home/u/.local/share/app.lockvale.test/logs", "/x/data/app.lockvale.test/logs"},
+        DirectoryCase{"desktop", "(none)", "(none)"}, DirectoryCase{"download", "(none)", "(none)"},
+        DirectoryCase{"Home", "(none)", "(none)"}, DirectoryCase{"", "(none)", "(none)"}));
 
 TEST(BaseDirectory, HomeFallsBackToTheUserDatabase) {
   EXPECT_EQ(resolveBaseDirectory("cache", environmentOf({}), "id"), "/db/home/.cache");

@@ -1,8 +1,8 @@
 // resource/*: pages give back the native objects they were handed.
 
-#include "shell/Shell.h"
 #include "bridge/Arguments.h"
 #include "commands/CommandFamilies.h"
+#include "shell/Shell.h"
 
 namespace lockvale::commands {
 

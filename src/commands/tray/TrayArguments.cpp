@@ -8,7 +8,8 @@ namespace lockvale::commands {
 
 Result<void> judgeTempDirectory(std::string_view path, const std::optional<DirectoryFacts>& facts, uid_t user) {
   const std::string shown(path);
-  if (path.empty() || path.front() != '/') return Error{"the tray icon directory `" + shown + "` is not an absolute path"};
+  if (path.empty() || path.front() != '/')
+    return Error{"the tray icon directory `" + shown + "` is not an absolute path"};
   if (!facts) return Error{"the tray icon directory `" + shown + "` does not exist"};
   if (!facts->isDirectory) return Error{"the tray icon directory `" + shown + "` is not a directory"};
   if (facts->owner != user) return Error{"the tray icon directory `" + shown + "` belongs to another user"};

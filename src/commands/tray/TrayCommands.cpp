@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "shell/Shell.h"
-#include "shell/TrayIcon.h"
 #include "bridge/Arguments.h"
-#include "commands/tray/TrayArguments.h"
 #include "commands/CommandFamilies.h"
 #include "commands/image/ImageResource.h"
 #include "commands/menu/MenuFamily.h"
+#include "commands/tray/TrayArguments.h"
+#include "shell/Shell.h"
+#include "shell/TrayIcon.h"
 
 namespace lockvale::commands {
 namespace {
@@ -126,8 +126,8 @@ Result<json> newTray(TrayContext& context, const bridge::CommandCall& call) {
 
 using TrayChange = std::function<Result<json>(TrayResource&, const bridge::CommandCall&)>;
 
-void addTrayCommand(bridge::CommandFamily& family, const std::shared_ptr<TrayContext>& context, const std::string& command,
-                    TrayChange change) {
+void addTrayCommand(bridge::CommandFamily& family, const std::shared_ptr<TrayContext>& context,
+                    const std::string& command, TrayChange change) {
   family.add(command, [context, change = std::move(change)](const bridge::CommandCall& call) -> Result<json> {
     Result<std::shared_ptr<TrayResource>> tray = trayOfCall(*context, call);
     if (!tray) return tray.error();
@@ -136,8 +136,8 @@ void addTrayCommand(bridge::CommandFamily& family, const std::shared_ptr<TrayCon
 }
 
 // Accepted for every platform's sake; an indicator has no such setting.
-void addIgnoredSetting(bridge::CommandFamily& family, const std::shared_ptr<TrayContext>& context, const std::string& command,
-                       const char* argument) {
+void addIgnoredSetting(bridge::CommandFamily& family, const std::shared_ptr<TrayContext>& context,
+                       const std::string& command, const char* argument) {
   addTrayCommand(family, context, command, [argument](TrayResource&, const bridge::CommandCall& call) -> Result<json> {
     Result<bool> value = bridge::requiredBoolean(call.args, argument, call.command);
     if (!value) return value.error();
@@ -166,40 +166,44 @@ bridge::CommandFamily trayCommands(shell::Shell& shell, std::shared_ptr<PageMenu
     if (Result<void> closed = context->resources().close(rid); !closed) return closed.error();
     return json(true);
   });
-  addTrayCommand(family, context, "set_icon", [context](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
-    Result<std::optional<std::int64_t>> icon = bridge::optionalInteger(call.args, "icon", call.command);
-    if (!icon) return icon.error();
-    Result<std::optional<shell::RgbaImage>> image = trayImage(context->shell, *icon);
-    if (!image) return image.error();
-    if (Result<void> shown = tray.icon->setImage(*image); !shown) return shown.error();
-    return json(nullptr);
-  });
-  addTrayCommand(family, context, "set_menu", [context](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
-    Result<std::optional<std::int64_t>> menu = bridge::optionalInteger(call.args, "menu", call.command);
-    if (!menu) return menu.error();
-    Result<GtkWidget*> drawn = trayMenu(*context, *menu);
-    if (!drawn) return drawn.error();
-    tray.icon->setMenu(*drawn);
-    return json(nullptr);
-  });
+  addTrayCommand(family, context, "set_icon",
+                 [context](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
+                   Result<std::optional<std::int64_t>> icon = bridge::optionalInteger(call.args, "icon", call.command);
+                   if (!icon) return icon.error();
+                   Result<std::optional<shell::RgbaImage>> image = trayImage(context->shell, *icon);
+                   if (!image) return image.error();
+                   if (Result<void> shown = tray.icon->setImage(*image); !shown) return shown.error();
+                   return json(nullptr);
+                 });
+  addTrayCommand(family, context, "set_menu",
+                 [context](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
+                   Result<std::optional<std::int64_t>> menu = bridge::optionalInteger(call.args, "menu", call.command);
+                   if (!menu) return menu.error();
+                   Result<GtkWidget*> drawn = trayMenu(*context, *menu);
+                   if (!drawn) return drawn.error();
+                   tray.icon->setMenu(*drawn);
+                   return json(nullptr);
+                 });
   addTrayCommand(family, context, "set_title", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
     Result<std::optional<std::string>> title = bridge::optionalCString(call.args, "title", call.command);
     if (!title) return title.error();
     tray.icon->setLabel(title->value_or(""));
     return json(nullptr);
   });
-  addTrayCommand(family, context, "set_tooltip", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
-    Result<std::optional<std::string>> tooltip = bridge::optionalCString(call.args, "tooltip", call.command);
-    if (!tooltip) return tooltip.error();
-    tray.icon->setTooltip(tooltip->value_or(""));  // shown as the indicator's title
-    return json(nullptr);
-  });
-  addTrayCommand(family, context, "set_visible", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
-    Result<bool> visible = bridge::requiredBoolean(call.args, "visible", call.command);
-    if (!visible) return visible.error();
-    tray.icon->setVisible(*visible);
-    return json(nullptr);
-  });
+  addTrayCommand(
+      family, context, "set_tooltip", [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
+        Result<std::optional<std::string>> tooltip = bridge::optionalCString(call.args, "tooltip", call.command);
+        if (!tooltip) return tooltip.error();
+        tray.icon->setTooltip(tooltip->value_or(""));  // shown as the indicator's title
+        return json(nullptr);
+      });
+  addTrayCommand(family, context, "set_visible",
+                 [](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
+                   Result<bool> visible = bridge::requiredBoolean(call.args, "visible", call.command);
+                   if (!visible) return visible.error();
+                   tray.icon->setVisible(*visible);
+                   return json(nullptr);
+                 });
   addTrayCommand(family, context, "set_temp_dir_path",
                  [context](TrayResource& tray, const bridge::CommandCall& call) -> Result<json> {
                    Result<std::optional<std::string>> path = bridge::optionalCString(call.args, "path", call.command);

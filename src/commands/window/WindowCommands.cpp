@@ -27,9 +27,8 @@ json monitorDescription(GdkMonitor* monitor) {
       {"name", model ? json(model) : json(nullptr)},
       {"position", point(geometry.x * scale, geometry.y * scale)},
       {"size", extent(geometry.width * scale, geometry.height * scale)},
-      {"workArea",
-       json{{"position", point(workArea.x * scale, workArea.y * scale)},
-            {"size", extent(workArea.width * scale, workArea.height * scale)}}},
+      {"workArea", json{{"position", point(workArea.x * scale, workArea.y * scale)},
+                        {"size", extent(workArea.width * scale, workArea.height * scale)}}},
       {"scaleFactor", scale},
   };
 }
@@ -162,20 +161,31 @@ bridge::CommandFamily windowCommands(shell::Shell& shell) {
   addQuery(family, shell, "outer_position", outerPosition);
   addQuery(family, shell, "outer_size", outerSize);
   addQuery(family, shell, "toggle_maximize", toggleMaximize);
-  addQuery(family, shell, "is_always_on_top", [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_ABOVE)); });
-  addQuery(family, shell, "is_closable", [](shell::Window& w) { return json(bool(gtk_window_get_deletable(w.gtkWindow()))); });
-  addQuery(family, shell, "is_decorated", [](shell::Window& w) { return json(bool(gtk_window_get_decorated(w.gtkWindow()))); });
-  addQuery(family, shell, "is_enabled", [](shell::Window& w) { return json(bool(gtk_widget_is_sensitive(GTK_WIDGET(w.gtkWindow())))); });
-  addQuery(family, shell, "is_focused", [](shell::Window& w) { return json(bool(gtk_window_is_active(w.gtkWindow()))); });
-  addQuery(family, shell, "is_fullscreen", [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_FULLSCREEN)); });
+  addQuery(family, shell, "is_always_on_top",
+           [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_ABOVE)); });
+  addQuery(family, shell, "is_closable",
+           [](shell::Window& w) { return json(bool(gtk_window_get_deletable(w.gtkWindow()))); });
+  addQuery(family, shell, "is_decorated",
+           [](shell::Window& w) { return json(bool(gtk_window_get_decorated(w.gtkWindow()))); });
+  addQuery(family, shell, "is_enabled",
+           [](shell::Window& w) { return json(bool(gtk_widget_is_sensitive(GTK_WIDGET(w.gtkWindow())))); });
+  addQuery(family, shell, "is_focused",
+           [](shell::Window& w) { return json(bool(gtk_window_is_active(w.gtkWindow()))); });
+  addQuery(family, shell, "is_fullscreen",
+           [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_FULLSCREEN)); });
   // A window that cannot be resized cannot be maximised either.
-  addQuery(family, shell, "is_maximizable", [](shell::Window& w) { return json(bool(gtk_window_get_resizable(w.gtkWindow()))); });
-  addQuery(family, shell, "is_maximized", [](shell::Window& w) { return json(bool(gtk_window_is_maximized(w.gtkWindow()))); });
+  addQuery(family, shell, "is_maximizable",
+           [](shell::Window& w) { return json(bool(gtk_window_get_resizable(w.gtkWindow()))); });
+  addQuery(family, shell, "is_maximized",
+           [](shell::Window& w) { return json(bool(gtk_window_is_maximized(w.gtkWindow()))); });
   // GTK offers no way to forbid minimising.
   addQuery(family, shell, "is_minimizable", [](shell::Window&) { return json(true); });
-  addQuery(family, shell, "is_minimized", [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_ICONIFIED)); });
-  addQuery(family, shell, "is_resizable", [](shell::Window& w) { return json(bool(gtk_window_get_resizable(w.gtkWindow()))); });
-  addQuery(family, shell, "is_visible", [](shell::Window& w) { return json(bool(gtk_widget_get_visible(GTK_WIDGET(w.gtkWindow())))); });
+  addQuery(family, shell, "is_minimized",
+           [](shell::Window& w) { return json(hasState(w, GDK_WINDOW_STATE_ICONIFIED)); });
+  addQuery(family, shell, "is_resizable",
+           [](shell::Window& w) { return json(bool(gtk_window_get_resizable(w.gtkWindow()))); });
+  addQuery(family, shell, "is_visible",
+           [](shell::Window& w) { return json(bool(gtk_widget_get_visible(GTK_WIDGET(w.gtkWindow())))); });
   addQuery(family, shell, "scale_factor", [](shell::Window& w) { return json(scaleOf(w)); });
   addQuery(family, shell, "theme", [](shell::Window&) { return json(shell::prefersDarkTheme() ? "dark" : "light"); });
   addQuery(family, shell, "title", [](shell::Window& w) {

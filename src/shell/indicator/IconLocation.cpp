@@ -46,8 +46,7 @@ Result<void> writeAll(int fd, const std::string& path, std::span<const std::uint
 
 }  // namespace
 
-IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir,
-                                  std::string_view tempDir, uid_t uid) {
+IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir, std::string_view tempDir, uid_t uid) {
   if (runtimeDir && !runtimeDir->empty() && runtimeDir->front() == '/') {
     return IconDirectory{joinPath(*runtimeDir, kIconSubdirectory), false};
   }
@@ -80,8 +79,7 @@ Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t
   return written;
 }
 
-std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
-                           unsigned long generation) {
+std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier, unsigned long generation) {
   return joinPath(directory.path, std::string(kIconFilePrefix) + std::string(trayIdentifier) + "-" +
                                       std::to_string(generation) + ".png");
 }

@@ -39,8 +39,7 @@ struct IconDirectory {
 
 // Pure: `runtimeDir` is the value of XDG_RUNTIME_DIR (absent when unset),
 // `tempDir` the system temp directory, `uid` the user that owns the icons.
-IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir,
-                                  std::string_view tempDir, uid_t uid);
+IconDirectory chooseIconDirectory(std::optional<std::string_view> runtimeDir, std::string_view tempDir, uid_t uid);
 
 // Creates the directory as described above; for the fallback also verifies
 // that it is a real directory owned by `uid`.
@@ -57,8 +56,7 @@ Result<void> writeIconFile(const std::string& path, std::span<const std::uint8_t
 
 // "<prefix><identifier>-<generation>.png": an icon that changes gets a new
 // generation, so a host that caches icons by file name shows the new one.
-std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier,
-                           unsigned long generation);
+std::string iconFilePathAt(const IconDirectory& directory, std::string_view trayIdentifier, unsigned long generation);
 
 // Tray identifiers: "<process id>-<n>", where n counts the tray icons made by
 // this process, starting at 1. Two processes never share an identifier, so

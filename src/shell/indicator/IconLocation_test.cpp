@@ -26,8 +26,7 @@ TEST(IconDirectoryChoice, UsesTheRuntimeDirectoryOnlyWhenItIsAbsolute) {
   };
   const Case cases[] = {
       {"absolute", "/run/user/1000", "/tmp", {"/run/user/1000/lockvale-tray", false}},
-      {"absolute, trailing slash", "/run/user/1000/", "/tmp",
-       {"/run/user/1000/lockvale-tray", false}},
+      {"absolute, trailing slash", "/run/user/1000/", "/tmp", {"/run/user/1000/lockvale-tray", false}},
       {"root directory", "/", "/tmp", {"/lockvale-tray", false}},
       {"relative", "run/user/1000", "/tmp", {"/tmp/lockvale-tray-1000", true}},
       {"dot-relative", "./run", "/var/tmp/", {"/var/tmp/lockvale-tray-1000", true}},
@@ -108,8 +107,7 @@ TEST_F(IconLocationOnDisk, RuntimeSubdirectoryThatCannotBeCreatedIsAnError) {
   IconDirectory directory = chooseIconDirectory(root_ + "/file", "/unused", geteuid());
   Result<void> prepared = prepareIconDirectory(directory, geteuid());
   ASSERT_FALSE(prepared.ok());
-  EXPECT_NE(prepared.error().text.find(directory.path), std::string::npos)
-      << prepared.error().text;
+  EXPECT_NE(prepared.error().text.find(directory.path), std::string::npos) << prepared.error().text;
 }
 
 TEST_F(IconLocationOnDisk, FallbackDirectoryIsCreatedPrivate) {
@@ -141,8 +139,7 @@ TEST_F(IconLocationOnDisk, FallbackRefusesWhatIsNotTheUsersOwnRealDirectory) {
          ASSERT_EQ(symlink((root + "/nowhere").c_str(), path.c_str()), 0);
        },
        [] { return geteuid(); }},
-      {"regular file",
-       [](const std::string& path, const std::string&) { writeText(path, "x"); },
+      {"regular file", [](const std::string& path, const std::string&) { writeText(path, "x"); },
        [] { return geteuid(); }},
   };
   for (const Case& c : cases) {
@@ -152,8 +149,7 @@ TEST_F(IconLocationOnDisk, FallbackRefusesWhatIsNotTheUsersOwnRealDirectory) {
     Result<void> prepared = prepareIconDirectory(directory, c.owner());
     EXPECT_FALSE(prepared.ok());
     if (!prepared.ok()) {
-      EXPECT_NE(prepared.error().text.find(directory.path), std::string::npos)
-          << prepared.error().text;
+      EXPECT_NE(prepared.error().text.find(directory.path), std::string::npos) << prepared.error().text;
     }
     std::filesystem::remove_all(directory.path);
     std::filesystem::remove_all(root_ + "/elsewhere");
@@ -161,8 +157,7 @@ TEST_F(IconLocationOnDisk, FallbackRefusesWhatIsNotTheUsersOwnRealDirectory) {
 }
 
 TEST_F(IconLocationOnDisk, IconFileRefusesASymbolicLinkAndLeavesItsTargetAlone) {
-  for (const IconDirectory& directory :
-       {fallback(), chooseIconDirectory(root_ + "/run", "/unused", geteuid())}) {
+  for (const IconDirectory& directory : {fallback(), chooseIconDirectory(root_ + "/run", "/unused", geteuid())}) {
     SCOPED_TRACE(directory.path);
     ASSERT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
     std::string victim = root_ + "/victim";
@@ -178,8 +173,7 @@ TEST_F(IconLocationOnDisk, IconFileRefusesASymbolicLinkAndLeavesItsTargetAlone) 
 }
 
 TEST_F(IconLocationOnDisk, IconFileIsTruncatedWhenRewritten) {
-  for (const IconDirectory& directory :
-       {fallback(), chooseIconDirectory(root_ + "/run", "/unused", geteuid())}) {
+  for (const IconDirectory& directory : {fallback(), chooseIconDirectory(root_ + "/run", "/unused", geteuid())}) {
     SCOPED_TRACE(directory.path);
     ASSERT_TRUE(prepareIconDirectory(directory, geteuid()).ok());
     std::string path = iconFilePath(directory, "3-1");

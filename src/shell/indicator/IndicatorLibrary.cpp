@@ -9,8 +9,7 @@
 namespace lockvale::shell {
 namespace {
 
-constexpr const char* kLoadFailure =
-    "Failed to load ayatana-appindicator3 or appindicator3 dynamic library";
+constexpr const char* kLoadFailure = "Failed to load ayatana-appindicator3 or appindicator3 dynamic library";
 constexpr const char* kMissingFunction =
     "Can't get the extern function. This shouldn't happen unless the linked library is wrong.";
 

@@ -20,12 +20,10 @@ enum AppIndicatorStatus : unsigned int { kStatusPassive = 0, kStatusActive = 1 }
 
 struct IndicatorApi {
   // Transfer full: the caller owns the returned reference.
-  AppIndicator* (*newIndicator)(const gchar* id, const gchar* iconName,
-                                AppIndicatorCategory category) = nullptr;
+  AppIndicator* (*newIndicator)(const gchar* id, const gchar* iconName, AppIndicatorCategory category) = nullptr;
   void (*setStatus)(AppIndicator* self, AppIndicatorStatus status) = nullptr;
   void (*setIconThemePath)(AppIndicator* self, const gchar* iconThemePath) = nullptr;
-  void (*setIconFull)(AppIndicator* self, const gchar* iconName,
-                      const gchar* iconDescription) = nullptr;
+  void (*setIconFull)(AppIndicator* self, const gchar* iconName, const gchar* iconDescription) = nullptr;
   void (*setMenu)(AppIndicator* self, GtkMenu* menu) = nullptr;
   // The text beside the icon; `guide` is the longest text expected (a width hint).
   void (*setLabel)(AppIndicator* self, const gchar* label, const gchar* guide) = nullptr;

@@ -11,8 +11,8 @@ class IndicatorLibraryDeathTest : public ::testing::Test {
 };
 
 TEST_F(IndicatorLibraryDeathTest, NoLoadableLibraryStopsWithEveryLoaderErrorOnItsOwnLine) {
-  const char* const names[] = {"liblv-missing-one.so.1", "liblv-missing-two.so.1",
-                               "liblv-missing-three.so", "liblv-missing-four.so"};
+  const char* const names[] = {"liblv-missing-one.so.1", "liblv-missing-two.so.1", "liblv-missing-three.so",
+                               "liblv-missing-four.so"};
   EXPECT_EXIT(loadIndicatorApi(names), ::testing::ExitedWithCode(101),
               "Failed to load ayatana-appindicator3 or appindicator3 dynamic library\n"
               "liblv-missing-one\\.so\\.1: [^\n]+\n"

@@ -56,9 +56,8 @@ void showTooltipAsTitle(const IndicatorApi& api, AppIndicator* indicator, const 
 
 }  // namespace
 
-NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier,
-                               std::string iconPath, std::string tooltip,
-                               GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu,
+NativeTrayIcon::NativeTrayIcon(const IndicatorApi& api, std::string identifier, std::string iconPath,
+                               std::string tooltip, GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu,
                                GObjectRef<GDBusConnection> sessionBus, IconDirectory directory)
     : api_(api),
       identifier_(std::move(identifier)),
@@ -73,8 +72,8 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
   requireMainThread();
   const IndicatorApi& api = indicatorApi();
   std::string indicatorId = std::string(kIndicatorIdPrefix) + spec.identifier;
-  auto indicator = GObjectRef<AppIndicator>::adopt(
-      api.newIndicator(indicatorId.c_str(), "", kCategoryApplicationStatus));
+  auto indicator =
+      GObjectRef<AppIndicator>::adopt(api.newIndicator(indicatorId.c_str(), "", kCategoryApplicationStatus));
   if (!indicator) return Error{"Failed to create the tray indicator"};
   api.setStatus(indicator.get(), kStatusActive);
 
@@ -99,9 +98,9 @@ Result<std::unique_ptr<NativeTrayIcon>> NativeTrayIcon::create(const NativeTrayI
     gtk_widget_show_all(menu.get());
     api.setMenu(indicator.get(), GTK_MENU(menu.get()));
   }
-  return std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(
-      api, spec.identifier, std::move(iconPath), spec.tooltip, std::move(indicator),
-      std::move(menu), sessionBusIfAny(), std::move(directory)));
+  return std::unique_ptr<NativeTrayIcon>(new NativeTrayIcon(api, spec.identifier, std::move(iconPath), spec.tooltip,
+                                                            std::move(indicator), std::move(menu), sessionBusIfAny(),
+                                                            std::move(directory)));
 }
 
 Result<void> NativeTrayIcon::setImage(const std::optional<RgbaImage>& image) {

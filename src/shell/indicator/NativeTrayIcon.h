@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "base/Result.h"
 #include "base/GObjectRef.h"
+#include "base/Result.h"
 #include "shell/indicator/IconLocation.h"
 #include "shell/indicator/IndicatorLibrary.h"
 #include "shell/indicator/RgbaImage.h"
@@ -79,9 +79,8 @@ class NativeTrayIcon {
   const std::string& tooltip() const { return tooltip_; }
 
  private:
-  NativeTrayIcon(const IndicatorApi& api, std::string identifier, std::string iconPath,
-                 std::string tooltip, GObjectRef<AppIndicator> indicator,
-                 GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus,
+  NativeTrayIcon(const IndicatorApi& api, std::string identifier, std::string iconPath, std::string tooltip,
+                 GObjectRef<AppIndicator> indicator, GObjectRef<GtkWidget> menu, GObjectRef<GDBusConnection> sessionBus,
                  IconDirectory directory);
 
   const IndicatorApi& api_;
