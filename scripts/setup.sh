@@ -27,6 +27,8 @@ run_packages=(
 test_packages=(
   # unit tests, sanitizers, fuzz targets, benchmarks
   libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the unit stage checks that every C++ file is in the house style
+  clang-format
   # end-to-end harness
   xauth webkit2gtk-driver python3-selenium python3-pytest python3-pytest-timeout python3-pytest-xdist
   python3-dbus python3-xlib gir1.2-glib-2.0 dbus-x11 x11-utils imagemagick
