@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/OverlayBar.h"
+
 namespace lockvale::downloads {
 namespace {
 
@@ -24,9 +26,6 @@ SaveOutcomeBar::SaveOutcomeBar(std::function<void(const std::string&)> openFolde
     : openFolder_(std::move(openFolder)) {}
 
 GtkContainer* SaveOutcomeBar::install(GtkContainer* container) {
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(container, overlay);
-
   bar_ = gtk_info_bar_new();
   label_ = gtk_label_new("");
   gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
@@ -34,15 +33,8 @@ GtkContainer* SaveOutcomeBar::install(GtkContainer* container) {
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
   folderButton_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "_Open Folder", kOpenFolderResponse);
   gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_END);
-  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
   g_signal_connect(bar_, "response", G_CALLBACK(onResponse), this);
-  // The window's show_all must not reveal it.
-  gtk_widget_show_all(bar_);
-  gtk_widget_set_no_show_all(bar_, TRUE);
-  gtk_widget_hide(bar_);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar_);
-  return GTK_CONTAINER(overlay);
+  return GTK_CONTAINER(shell::addOverlayBar(container, bar_, GTK_ALIGN_END));
 }
 
 void SaveOutcomeBar::showSaved(const std::string& path) {

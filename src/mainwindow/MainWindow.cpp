@@ -29,6 +29,7 @@
 #include "mainwindow/WindowSizeMemory.h"
 #include "opener/DesktopHandOff.h"
 #include "opener/OpenerLinkScript.h"
+#include "shell/OverlayBar.h"
 #include "shell/Window.h"
 #include "webview/AutomationSwitch.h"
 #include "webview/DragRegionScript.h"
@@ -190,22 +191,13 @@ constexpr const char* kMessage = "The vault page stopped working several times i
 ReloadNotice::ReloadNotice(std::function<void(GtkWidget*)> reload) : reload_(std::move(reload)) {}
 
 GtkContainer* ReloadNotice::install(GtkContainer* container) {
-  overlay_ = gtk_overlay_new();
-  gtk_container_add(container, overlay_);
-
   bar_ = gtk_info_bar_new();
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), GTK_MESSAGE_WARNING);
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), gtk_label_new(kMessage));
   button_ = gtk_info_bar_add_button(GTK_INFO_BAR(bar_), "_Reload", kReloadResponse);
   gtk_info_bar_set_default_response(GTK_INFO_BAR(bar_), kReloadResponse);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_START);
-  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
   g_signal_connect(bar_, "response", G_CALLBACK(onResponse), this);
-  // The window's show_all must not reveal it.
-  gtk_widget_show_all(bar_);
-  gtk_widget_set_no_show_all(bar_, TRUE);
-  gtk_widget_hide(bar_);
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), bar_);
+  overlay_ = shell::addOverlayBar(container, bar_, GTK_ALIGN_START);
   return GTK_CONTAINER(overlay_);
 }
 

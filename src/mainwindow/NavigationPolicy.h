@@ -4,6 +4,15 @@
 // domain are refused in the window, and the ones the desktop should open
 // are handed to it. Each refusal leaves one debug line in the log saying
 // what became of the address.
+//
+// The road of an external address to the desktop, whatever started it:
+//   a link click, a link dropped on the view, location or window.open in a
+//   page (the desktop hook, DesktopHookScript.js, turns clicks on external
+//   links into location changes) -> the view's decide-policy and create
+//   handlers (webview/WebView.cpp) -> NavigationPolicy::decide here ->
+//   the hand-off thread and its limits (opener/DesktopHandOff.h), which runs
+//   the desktop's launcher. The page command opener/open is the one other
+//   road (opener/OpenCommand.h); docs/links.md compares the two.
 
 #include <functional>
 #include <string>
