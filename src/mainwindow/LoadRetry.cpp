@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "mainwindow/NavigationPolicy.h"
+#include "url/VaultDomain.h"
 
 namespace lockvale::mainwindow {
 namespace {
@@ -44,7 +44,7 @@ LoadFailureKind classifyEngineNetworkError(int code) {
 }
 
 bool isVaultAddress(const url::Url& address, const std::string& vaultHost) {
-  return address.protocol() == "https:" && isVaultDomainHost(address.hostname(), vaultHost);
+  return address.protocol() == "https:" && url::isVaultDomainHost(address.hostname(), vaultHost);
 }
 
 }  // namespace

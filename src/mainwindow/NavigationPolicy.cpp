@@ -45,10 +45,6 @@ std::string reasonOf(RefusalOutcome outcome) {
 
 }  // namespace
 
-bool isVaultDomainHost(std::string_view host, std::string_view vaultHost) {
-  return url::isVaultDomainHost(host, vaultHost);
-}
-
 bool isDesktopHandOffScheme(std::string_view scheme) {
   for (const opener::HandedOffScheme& handedOff : opener::kHandedOffSchemes) {
     if (scheme == handedOff.scheme) return true;
@@ -87,7 +83,7 @@ RefusalOutcome NavigationPolicy::handOff(const url::Url& destination, bool engin
 
 bool NavigationPolicy::decide(const url::Url& destination, bool engineFlaggedGesture) {
   // hostname() is empty for a URL without a host, which the rule refuses.
-  if (isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
+  if (url::isVaultDomainHost(destination.hostname(), vaultHost_)) return true;
   // A save goes on as a download, which the save dialog takes; the window
   // never shows such an address.
   switch (startsSave_ ? startsSave_(destination) : SaveAnswer::NotASave) {

@@ -23,11 +23,6 @@
 
 namespace lockvale::mainwindow {
 
-// True when host is vaultHost itself or a subdomain of it at any depth.
-// Byte-for-byte and case-sensitive: the URL parser has already lowered and
-// normalised the host, and anything else must not be trusted.
-bool isVaultDomainHost(std::string_view host, std::string_view vaultHost);
-
 // Whether the scheme is one of the schemes handed to the desktop
 // (opener/HandedOffSchemes.h).
 bool isDesktopHandOffScheme(std::string_view scheme);

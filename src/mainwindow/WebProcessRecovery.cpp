@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "mainwindow/NavigationPolicy.h"
+#include "url/VaultDomain.h"
 
 namespace lockvale::mainwindow {
 
@@ -12,7 +12,7 @@ WebProcessRecovery::WebProcessRecovery(std::string vaultHost, std::string vaultU
 void WebProcessRecovery::pageCommitted(const url::Url& address) {
   // Only the vault domain is ever restored: anything else that committed
   // (about:blank, an error page) is not a page of the vault.
-  if (isVaultDomainHost(address.hostname(), vaultHost_)) pageToRestore_ = address.href();
+  if (url::isVaultDomainHost(address.hostname(), vaultHost_)) pageToRestore_ = address.href();
 }
 
 RecoveryStep WebProcessRecovery::processTerminated(RateLimit::TimePoint now) {
