@@ -44,21 +44,6 @@ namespace lockvale::mainwindow {
 // window is hidden, whether closed to the tray or at the exit.
 namespace {
 
-// The file in the web data directory of `applicationIdentifier`; none when
-// there is no such directory (no home), and then nothing is kept.
-std::optional<std::string> keptWindowSizeFile(const std::string& applicationIdentifier);
-
-// The size a start opens the window with, from the file (if any) and the
-// primary monitor's work area.
-WindowSize startSize(const std::optional<std::string>& file);
-
-// From now on the window's size when not maximised, and whether it is
-// maximised, are written to `file` whenever the window is hidden and they
-// differ from what the file holds. `opened` is what the window was built with.
-void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened);
-
-namespace {
-
 // What is known of the window's size between two hides, in the logical
 // pixels of gtk_window_get_size.
 struct Size {
@@ -126,18 +111,23 @@ std::optional<AvailableArea> primaryArea() {
   return AvailableArea{area->width, area->height};
 }
 
-}  // namespace
-
+// The file in the web data directory of `applicationIdentifier`; none when
+// there is no such directory (no home), and then nothing is kept.
 std::optional<std::string> keptWindowSizeFile(const std::string& applicationIdentifier) {
   std::optional<std::string> directory = webview::resolveWebDataDirectory(processEnvironment(), applicationIdentifier);
   if (!directory) return std::nullopt;
   return *directory + "/" + kWindowSizeFileName;
 }
 
+// The size a start opens the window with, from the file (if any) and the
+// primary monitor's work area.
 WindowSize startSize(const std::optional<std::string>& file) {
   return chooseStartSize(file ? readWindowSize(*file) : std::nullopt, primaryArea());
 }
 
+// From now on the window's size when not maximised, and whether it is
+// maximised, are written to `file` whenever the window is hidden and they
+// differ from what the file holds. `opened` is what the window was built with.
 void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const WindowSize& opened) {
   requireMainThread();
   const Size size{opened.width, opened.height};
@@ -149,13 +139,10 @@ void keepSizeWhenHidden(GtkWindow* window, const std::string& file, const Window
   g_signal_connect(window, "hide", G_CALLBACK(onHide), keeper);
 }
 
-}  // namespace
-
 // --- The notice shown when automatic reloads have stopped ---
 // The in-window message shown when the vault page's process keeps dying and
 // automatic reloads have stopped: one line of text and a Reload button, laid
 // over the top of the view.
-namespace {
 
 class ReloadNotice {
  public:
@@ -181,12 +168,8 @@ class ReloadNotice {
   GtkWidget* button_ = nullptr;   // owned by the bar
 };
 
-namespace {
-
 constexpr gint kReloadResponse = 1;
 constexpr const char* kMessage = "The vault page stopped working several times in a row.";
-
-}  // namespace
 
 ReloadNotice::ReloadNotice(std::function<void(GtkWidget*)> reload) : reload_(std::move(reload)) {}
 
@@ -219,9 +202,7 @@ void ReloadNotice::onResponse(GtkInfoBar*, gint response, gpointer self) {
   if (content && notice->reload_) notice->reload_(content);
 }
 
-}  // namespace
-
-namespace {
+// --- The view: its recovery, saving, handlers and page scripts ---
 
 void restorePage(WebKitWebView* view, const std::string& address) { webkit_web_view_load_uri(view, address.c_str()); }
 

@@ -18,13 +18,7 @@ namespace lockvale::webview {
 namespace {
 
 // The browser name a WebDriver client must ask for in its capabilities.
-inline constexpr const char* kAutomationBrowserName = "lockvale";
-
-// Answers the context's automation sessions: names the program and hands
-// each session the entry's main view as its browsing context.
-void connectAutomation(WebContextEntry& entry);
-
-namespace {
+constexpr const char* kAutomationBrowserName = "lockvale";
 
 // The program never opens a second view: the session drives the main one.
 WebKitWebView* existingMainView(WebKitAutomationSession*, gpointer data) {
@@ -39,15 +33,13 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
   g_signal_connect(session, "create-web-view", G_CALLBACK(existingMainView), data);
 }
 
-}  // namespace
-
+// Answers the context's automation sessions: names the program and hands
+// each session the entry's main view as its browsing context.
 void connectAutomation(WebContextEntry& entry) {
   g_signal_connect(entry.context.get(), "automation-started", G_CALLBACK(onAutomationStarted), &entry);
 }
 
-}  // namespace
-
-namespace {
+// --- The contexts ---
 
 constexpr const char* kCookieFile = "cookies";
 

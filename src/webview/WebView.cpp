@@ -1,3 +1,13 @@
+// Web view creation. First the glue that serves the view alone (files
+// dropped on it, its web storage flushed before the exit, the mouse's back
+// and forward buttons); then, read top to bottom as startWebView runs it: the
+// web data directory and the engine context, the view, its settings, its
+// handlers in the order they are connected, its page scripts, the custom
+// schemes, and the load. The decisions that need no engine (navigation
+// verdicts, dropped paths, held keys, synthetic mouse events, page script
+// order, the automation switch, the data directory, the sandbox, software
+// painting) live beside this file.
+
 #include "webview/WebView.h"
 
 #include <gio/gio.h>
@@ -31,12 +41,6 @@ namespace lockvale::webview {
 // Files dragged onto a web view are taken from the page and reported as the
 // window's drag-and-drop events. Drags that carry no file (text, or a URI
 // list of web addresses only) stay the engine's.
-namespace {
-
-// Connects the view's drag handlers. Without a report function nothing is
-// connected and every drag is the engine's.
-void installFileDropInterception(WebKitWebView* view, DragDropReport report);
-
 namespace {
 
 constexpr const char* kFileDropKey = "lockvale-file-drop";
@@ -124,8 +128,8 @@ gboolean onDrop(GtkWidget*, GdkDragContext* context, gint x, gint y, guint time,
   return TRUE;
 }
 
-}  // namespace
-
+// Connects the view's drag handlers. Without a report function nothing is
+// connected and every drag is the engine's.
 void installFileDropInterception(WebKitWebView* view, DragDropReport report) {
   if (!report) return;
   auto* drag = new FileDrag();
@@ -139,18 +143,9 @@ void installFileDropInterception(WebKitWebView* view, DragDropReport report) {
   g_signal_connect(view, "drag-drop", G_CALLBACK(onDrop), drag);
 }
 
-}  // namespace
-
 // --- Web storage onto disk before the exit -----------------------------------
 // Getting what pages wrote to their web storage onto disk before the process
 // ends right after a write.
-namespace {
-
-// Main thread only; spins the default main context while it waits, never
-// longer than a few seconds even when a page does not answer.
-void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views);
-
-namespace {
 
 using Clock = std::chrono::steady_clock;
 
@@ -193,8 +188,8 @@ void onAnswered(GObject* view, GAsyncResult* result, gpointer pending) {
   --*static_cast<int*>(pending);
 }
 
-}  // namespace
-
+// Main thread only; spins the default main context while it waits, never
+// longer than a few seconds even when a page does not answer.
 void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
   requireMainThread();
   if (views.empty()) return;
@@ -210,20 +205,11 @@ void flushWebStores(const std::vector<GObjectRef<WebKitWebView>>& views) {
   spinUntil(Clock::now() + kCommitInterval, [] { return false; });
 }
 
-}  // namespace
-
 // --- The mouse's back and forward buttons ------------------------------------
 // The mouse's back and forward side buttons (8 and 9) on a web view: the
 // engine never sees them; the page gets a synthetic "mousedown"/"mouseup"
 // with `button` 3 or 4 and, after an uncancelled "mouseup", the view goes
 // back or forward one history entry. Other buttons reach the engine as they are.
-namespace {
-
-// Connects the view's button press and release handlers; the held state of
-// the side buttons lives as long as the view.
-void installSyntheticHistoryButtons(WebKitWebView* view);
-
-namespace {
 
 constexpr const char* kSideButtonsKey = "lockvale-side-buttons";
 
@@ -296,8 +282,8 @@ gboolean onButtonEvent(GtkWidget* widget, GdkEventButton* event, gpointer data) 
   return TRUE;
 }
 
-}  // namespace
-
+// Connects the view's button press and release handlers; the held state of
+// the side buttons lives as long as the view.
 void installSyntheticHistoryButtons(WebKitWebView* view) {
   auto* state = new SideButtonState();
   g_object_set_data_full(G_OBJECT(view), kSideButtonsKey, state,
@@ -305,10 +291,6 @@ void installSyntheticHistoryButtons(WebKitWebView* view) {
   g_signal_connect(view, "button-press-event", G_CALLBACK(onButtonEvent), state);
   g_signal_connect(view, "button-release-event", G_CALLBACK(onButtonEvent), state);
 }
-
-}  // namespace
-
-namespace {
 
 // --- The web data directory and the engine context -------------------------
 
