@@ -19,7 +19,10 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string nameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+// The staged file's own name is short, not the target's: the engine writes
+// a partial file beside it under the same name plus a suffix, which a target
+// name near the file system's limit would push past it.
+constexpr const char* kStagedName = "download";
 
 Error systemError(const std::string& what, int error) { return Error{what + ": " + std::strerror(error)}; }
 
@@ -89,7 +92,7 @@ Result<StagedFile> StagedFile::create(const std::string& target) {
   if (target.empty() || target.front() != '/' || target.back() == '/') return Error{"not a path to a file"};
   std::string pattern = folderOf(target) + "/.lockvale-save-XXXXXX";
   if (!::mkdtemp(pattern.data())) return systemError("nothing can be written in the folder", errno);
-  return StagedFile(target, pattern, pattern + "/" + nameOf(target));
+  return StagedFile(target, pattern, pattern + "/" + kStagedName);
 }
 
 StagedFile::StagedFile(std::string target, std::string directory, std::string stagingPath)

@@ -25,8 +25,8 @@ class StagedFile {
   // Discards what is still staged.
   ~StagedFile();
 
-  // Where the content is to be written: a file of the target's name inside
-  // the private directory.
+  // Where the content is to be written: a file of a short name of its own
+  // inside the private directory, whatever the target's name.
   const std::string& stagingPath() const { return stagingPath_; }
   const std::string& target() const { return target_; }
 

@@ -48,7 +48,6 @@ TEST_F(StagedFileTest, StagesInAPrivateDirectoryAndCommitsOwnerOnly) {
   Result<StagedFile> staged = StagedFile::create(target.string());
   ASSERT_TRUE(staged) << staged.error().text;
   const fs::path staging = staged->stagingPath();
-  EXPECT_EQ(staging.filename(), "vault-export.json");
   EXPECT_EQ(staging.parent_path().parent_path(), folder.path())
       << "same folder, so the rename stays on one file system";
   EXPECT_EQ(modeOf(staging.parent_path()), 0700u);
@@ -60,6 +59,21 @@ TEST_F(StagedFileTest, StagesInAPrivateDirectoryAndCommitsOwnerOnly) {
   EXPECT_EQ(contentOf(target), "every password");
   EXPECT_EQ(modeOf(target), 0600u);
   EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"vault-export.json"}) << "the private directory is gone";
+}
+
+// The engine keeps its partial file beside the staging path, under that name
+// plus ".wkdownload"; a chosen name of the longest length must leave room for it.
+TEST_F(StagedFileTest, TheLongestNameLeavesRoomForTheEnginesPartialFile) {
+  const fs::path longest = folder.path() / (std::string(250, 'a') + ".json");
+  Result<StagedFile> staged = StagedFile::create(longest.string());
+  ASSERT_TRUE(staged) << staged.error().text;
+  std::ofstream partial(staged->stagingPath() + ".wkdownload", std::ios::binary);
+  ASSERT_TRUE(partial.good()) << "the partial file cannot be made";
+  partial << "every password";
+  partial.close();
+  fs::rename(staged->stagingPath() + ".wkdownload", staged->stagingPath());
+  ASSERT_TRUE(staged->commit(false));
+  EXPECT_EQ(contentOf(longest), "every password");
 }
 
 TEST_F(StagedFileTest, ReplacesAnExistingFileOnlyWhenConfirmed) {

@@ -241,6 +241,17 @@ def test_the_proposed_name_has_no_folder_no_leading_dot_and_no_control_character
     assert page.files(page.home) == home_before
 
 
+def test_a_name_cut_to_the_longest_length_is_saved(page):
+    """A server file whose name the proposal cuts to 255 bytes: the engine's partial file
+    for it, while it comes in, must still fit in the folder."""
+    name = "a" * 300 + ".json"
+    page.start("attachment", name, "a long name")
+    keys(wait_for_dialog(page), "Return")
+    saved = page.downloads / ("a" * 250 + ".json")
+    wait_for_file(saved, b"a long name")
+    assert page.files() == [saved.name]
+
+
 def test_cancel_writes_nothing(page):
     page.start("blob-link", "cancelled.json", "secret")
     dialog = wait_for_dialog(page)
