@@ -17,10 +17,9 @@
 namespace lockvale::bridge {
 namespace {
 
-// Requests are small (the largest, an image's bytes, take 2 MiB); anything
-// larger is refused before it is read whole, or on the message channel
-// before it is parsed: parsing takes the window's thread.
-constexpr gsize kMaxRequestBytes = 4 * 1024 * 1024;
+// A request larger than kMaxEnvelopeBytes (refused on the scheme channel
+// before it is read whole, on the message channel before it is parsed), or
+// one that cannot be read.
 constexpr const char* kTooLargeText = "the command request is too large or cannot be read";
 // Dropped requests are kept unanswered, up to this many; older ones are
 // ended with an error.
@@ -42,7 +41,7 @@ std::optional<std::string> readRequestBody(WebKitURISchemeRequest* request) {
     if (got < 0) return std::nullopt;
     if (got == 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
-    if (text.size() > kMaxRequestBytes) return std::nullopt;
+    if (text.size() > kMaxEnvelopeBytes) return std::nullopt;
   }
 }
 
@@ -209,7 +208,7 @@ void CommandBridge::handleSchemeRequest(WebKitURISchemeRequest* request) {
 
 void CommandBridge::handleRequest(const std::string& text, WebKitWebView* view, RequestChannel channel,
                                   std::optional<std::string> originHeader, Answer answer) {
-  if (text.size() > kMaxRequestBytes) {
+  if (text.size() > kMaxEnvelopeBytes) {
     answer.send(encodeReply(Error{kTooLargeText}));
     return;
   }

@@ -34,7 +34,9 @@ std::size_t nestingDepth(std::string_view text) {
 }
 
 Result<json> parseText(std::string_view text) {
-  if (text.size() > kMaxEnvelopeBytes) return Error{"request larger than 16 MiB"};
+  if (text.size() > kMaxEnvelopeBytes) {
+    return Error{"request larger than " + std::to_string(kMaxEnvelopeBytes / (1024 * 1024)) + " MiB"};
+  }
   if (!isValidUtf8(text)) return Error{"request is not valid UTF-8"};
   if (nestingDepth(text) > kMaxEnvelopeDepth) return Error{"request nested too deeply"};
   try {

@@ -12,8 +12,10 @@
 
 namespace lockvale::bridge {
 
-// Largest request text accepted; more is refused before parsing.
-inline constexpr std::size_t kMaxEnvelopeBytes = 16 * 1024 * 1024;
+// Largest request text accepted; more is refused before parsing, which takes
+// the window's thread. Requests are small: the largest, an image's bytes,
+// take 2 MiB.
+inline constexpr std::size_t kMaxEnvelopeBytes = 4 * 1024 * 1024;
 // Deepest nesting of arrays and objects accepted, the request object itself
 // counting as the first level. Handlers copy and print
 // arguments recursively; a bound keeps that off the end of the stack.

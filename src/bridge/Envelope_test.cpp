@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"lone escaped surrogate", R"({"key":"\ud800","cmd":"a/b"})", "request is not JSON"},
         MalformedCase{"too deep", R"({"key":"k","cmd":"a/b","args":{"x":)" + nested(200) + "}}",
                       "request nested too deeply"},
-        MalformedCase{"too large", std::string(kMaxEnvelopeBytes + 1, ' '), "request larger than 16 MiB"}));
+        MalformedCase{"too large", std::string(kMaxEnvelopeBytes + 1, ' '), "request larger than 4 MiB"}));
 
 TEST(DecodeEnvelope, ReadsKeyCommandAndArguments) {
   const Result<Envelope> decoded =
