@@ -3,6 +3,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "bridge/Envelope.h"
+
 namespace lockvale::bridge {
 namespace {
 
@@ -12,9 +14,6 @@ constexpr std::string_view kString = "a string";
 constexpr std::string_view kInteger = "an integer";
 constexpr std::string_view kNumber = "a number";
 constexpr std::string_view kBoolean = "a boolean";
-
-// A scalar as JSON text, never throwing over invalid UTF-8.
-std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 Error missing(std::string_view name, std::string_view command) {
   return invalidArgument(name, command,

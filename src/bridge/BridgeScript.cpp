@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/Envelope.h"
+
 namespace lockvale::bridge {
 namespace {
 
@@ -74,8 +76,7 @@ std::string eventDeliveryScript(DocumentId document, const std::vector<PageEvent
   for (const PageEventMessage& message : messages) {
     list.push_back(nlohmann::json{{"event", message.event}, {"payload", message.payload}});
   }
-  const std::string text = list.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  return std::string(kDeliverFunction) + "(" + std::to_string(document) + ", " + stringLiteral(text) + ");";
+  return std::string(kDeliverFunction) + "(" + std::to_string(document) + ", " + stringLiteral(jsonText(list)) + ");";
 }
 
 }  // namespace lockvale::bridge

@@ -82,9 +82,10 @@ Result<Envelope> decodeEnvelope(std::string_view text) {
 
 std::string encodeReply(const Result<nlohmann::json>& reply) {
   // Written by hand so that "ok" leads: json objects sort their members.
-  const auto text = [](const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); };
-  if (reply.ok()) return "{\"ok\":true,\"value\":" + text(reply.value()) + "}";
-  return "{\"ok\":false,\"error\":" + text(json(reply.error().text)) + "}";
+  if (reply.ok()) return "{\"ok\":true,\"value\":" + jsonText(reply.value()) + "}";
+  return "{\"ok\":false,\"error\":" + jsonText(json(reply.error().text)) + "}";
 }
+
+std::string jsonText(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 }  // namespace lockvale::bridge

@@ -35,4 +35,8 @@ Result<Envelope> decodeEnvelope(std::string_view text);
 // any string is replaced with U+FFFD rather than thrown over.
 std::string encodeReply(const Result<nlohmann::json>& reply);
 
+// `value` as compact JSON text, never throwing: invalid UTF-8 in any string
+// (a page's text may hold any bytes) is replaced with U+FFFD.
+std::string jsonText(const nlohmann::json& value);
+
 }  // namespace lockvale::bridge

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "bridge/Envelope.h"
+
 namespace lockvale::bridge {
 namespace {
 
@@ -68,7 +70,7 @@ bool EventRouting::removeApp(DocumentId document, const std::string& event, int 
 
 void EventRouting::keepMissed(DocumentEvents& events, const PageEventMessage& message) {
   if (!message.missedKind) return;
-  const std::size_t bytes = message.payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+  const std::size_t bytes = jsonText(message.payload).size();
   // The newer event of a kind replaces the older and takes its place at the
   // end: the document learns of them in the order the kinds last happened.
   std::erase_if(events.missed, [&](const KeptEvent& kept) {
