@@ -39,7 +39,7 @@ std::string stringLiteral(const std::string& text) {
 
 // The inside of a JavaScript string literal, ASCII only.
 std::string stringLiteralBody(const std::string& text) {
-  const std::string quoted = nlohmann::json(text).dump(-1, ' ', true);
+  const std::string quoted = stringLiteral(text);
   return quoted.substr(1, quoted.size() - 2);
 }
 
