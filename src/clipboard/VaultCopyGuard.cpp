@@ -225,6 +225,7 @@ struct VaultCopyGuard::State {
   void lifetimeOver();
   void takeOver(const OfferRead& offer);
   void offerCleared(GObject* clearedOwner);
+  void clearOwnOffer();
   void stopTimer();
   bool holdsOwnOffer() const { return owner && gtk_clipboard_get_owner(clipboard) == owner.get(); }
 };
@@ -296,14 +297,20 @@ void VaultCopyGuard::State::offerCleared(GObject* clearedOwner) {
   owner = GObjectRef<GObject>();
 }
 
+// Only while the offer is still the program's: a later copy is never touched.
+void VaultCopyGuard::State::clearOwnOffer() {
+  if (!holdsOwnOffer()) return;
+  logDebug("cleared the vault's copy from the clipboard");
+  gtk_clipboard_clear(clipboard);
+}
+
 void VaultCopyGuard::State::lifetimeOver() {
   if (!holdsOwnOffer()) return;
   if (waitsForInput) {
     inputWait.clearWanted();
     return;
   }
-  logDebug("cleared the vault's copy from the clipboard");
-  gtk_clipboard_clear(clipboard);
+  clearOwnOffer();
 }
 
 OfferRead VaultCopyGuard::State::currentOffer() const {
@@ -351,12 +358,7 @@ void VaultCopyGuard::State::inputArrived(InputEvent event) {
       if (sameOffer(judged, currentOffer())) takeOver(judged);
       break;
     }
-    case InputAction::Clear:
-      if (holdsOwnOffer()) {
-        logDebug("cleared the vault's copy from the clipboard");
-        gtk_clipboard_clear(clipboard);
-      }
-      break;
+    case InputAction::Clear: clearOwnOffer(); break;
     case InputAction::Nothing: break;
   }
 }
