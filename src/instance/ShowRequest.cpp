@@ -191,16 +191,23 @@ gboolean onResume(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// The gate holds the pause; the timer only brings the watch back then. GLib
+// counts whole microseconds, so a timer may end a hair before the gate's
+// time: it is then set again for the rest.
+void resumeLater(const StateHold& state, Clock::duration wait) {
+  state->resumeTimer.reset(g_timeout_source_new(milliseconds(std::chrono::ceil<std::chrono::milliseconds>(wait))));
+  g_source_set_callback(state->resumeTimer.get(), onResume, new StateHold(state),
+                        [](gpointer data) { delete static_cast<StateHold*>(data); });
+  g_source_attach(state->resumeTimer.get(), nullptr);
+}
+
 void pauseAfterFailure(const StateHold& state, const GError* error) {
   if (state->gate.acceptFailed(Clock::now())) {
     logWarning(std::string("the instance socket cannot take a connection: ") +
                (error ? error->message : "unknown error"));
   }
   state->acceptWatch.reset();
-  state->resumeTimer.reset(g_timeout_source_new(milliseconds(AcceptGate::kPauseAfterFailure)));
-  g_source_set_callback(state->resumeTimer.get(), onResume, new StateHold(state),
-                        [](gpointer data) { delete static_cast<StateHold*>(data); });
-  g_source_attach(state->resumeTimer.get(), nullptr);
+  watchForConnections(state);
 }
 
 // Takes the connections waiting, while there is room. Stops watching when
@@ -226,7 +233,10 @@ gboolean onAcceptable(GSocket*, GIOCondition, gpointer data) {
 }
 
 void watchForConnections(const StateHold& state) {
-  if (state->stopped || state->acceptWatch || state->resumeTimer || !state->gate.mayAccept(Clock::now())) return;
+  if (state->stopped || state->acceptWatch || state->resumeTimer) return;
+  const Clock::time_point now = Clock::now();
+  if (now < state->gate.resumeAt()) return resumeLater(state, state->gate.resumeAt() - now);
+  if (!state->gate.mayAccept(now)) return;  // a close makes room again
   state->acceptWatch.reset(g_socket_create_source(state->socket.get(), G_IO_IN, nullptr));
   g_source_set_callback(state->acceptWatch.get(), G_SOURCE_FUNC(onAcceptable), new StateHold(state),
                         [](gpointer data) { delete static_cast<StateHold*>(data); });
