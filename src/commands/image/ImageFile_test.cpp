@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <iostream>
 #include <string>
 
+#include "testsupport/ChildProcess.h"
 #include "testsupport/TemporaryDirectory.h"
 
 namespace lockvale::commands {
@@ -143,16 +143,12 @@ TEST_F(ImageFileTest, AFileTheUserCannotReadGetsTheSameText) {
   writeFile("private.png", kContent);
   ASSERT_EQ(chmod(at("private.png").c_str(), 0600), 0);
   const std::string expected = imageFileError(at("private.png")).text;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  const int status = testsupport::exitStatusInChild([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
     Result<std::vector<std::uint8_t>> bytes = readImageFile(at("private.png"));
-    _exit(!bytes && bytes.error().text == expected ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return !bytes && bytes.error().text == expected ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
 }
 
 // Whether `read` opened the file at `path`, told by inotify: a pipe or a
