@@ -135,9 +135,7 @@ void imageFromPath(const ImageWorkHold& work, const bridge::CommandCall& call, b
 Result<std::shared_ptr<ImageResource>> imageResourceOfCall(shell::Shell& shell, const bridge::CommandCall& call) {
   Result<std::int64_t> rid = bridge::requiredInteger(call.args, "rid", call.command);
   if (!rid) return rid.error();
-  auto image = shell.bridge().resources().get<ImageResource>(*rid);
-  if (!image) return Error{"resource id " + std::to_string(*rid) + " is not an open image"};
-  return image;
+  return imageById(shell, *rid);
 }
 
 // The reply's array is made and written out on a worker; the resource is
@@ -151,10 +149,10 @@ void imageRgba(const ImageWorkHold& work, const bridge::CommandCall& call, bridg
 
 }  // namespace
 
-Result<const shell::RgbaImage*> imageById(shell::Shell& shell, long long rid) {
+Result<std::shared_ptr<ImageResource>> imageById(shell::Shell& shell, long long rid) {
   auto image = shell.bridge().resources().get<ImageResource>(rid);
   if (!image) return Error{"resource id " + std::to_string(rid) + " is not an open image"};
-  return &image->image;
+  return image;
 }
 
 GObjectRef<GdkPixbuf> pixbufOf(const shell::RgbaImage& image) {

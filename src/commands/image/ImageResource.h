@@ -4,6 +4,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <memory>
 #include <vector>
 
 #include "base/GObjectRef.h"
@@ -26,7 +27,8 @@ struct ImageResource : bridge::Resource {
 };
 
 // The open image with that resource id, or the error a command answers with.
-Result<const shell::RgbaImage*> imageById(shell::Shell& shell, long long rid);
+// Holding it keeps the pixels even when the page closes the resource.
+Result<std::shared_ptr<ImageResource>> imageById(shell::Shell& shell, long long rid);
 
 // A pixbuf over a copy of the pixels, for GTK widgets.
 GObjectRef<GdkPixbuf> pixbufOf(const shell::RgbaImage& image);

@@ -38,9 +38,10 @@ json describe(const MenuNode& node) {
 }
 
 Result<MenuIcon> iconFromImage(shell::Shell& shell, std::int64_t rid) {
-  Result<const shell::RgbaImage*> image = imageById(shell, rid);
+  Result<std::shared_ptr<ImageResource>> image = imageById(shell, rid);
   if (!image) return image.error();
-  return MenuIcon{(*image)->pixels, (*image)->width, (*image)->height};
+  const shell::RgbaImage& pixels = (*image)->image;
+  return MenuIcon{pixels.pixels, pixels.width, pixels.height};
 }
 
 // Builds the nodes of a description; `made` collects the new ones, which get

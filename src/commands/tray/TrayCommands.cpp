@@ -47,9 +47,9 @@ struct TrayContext {
 // The page's image, or without one the program's own icon.
 Result<std::optional<shell::RgbaImage>> trayImage(shell::Shell& shell, const std::optional<std::int64_t>& rid) {
   if (rid) {
-    Result<const shell::RgbaImage*> image = imageById(shell, *rid);
+    Result<std::shared_ptr<ImageResource>> image = imageById(shell, *rid);
     if (!image) return image.error();
-    return std::optional<shell::RgbaImage>(**image);
+    return std::optional<shell::RgbaImage>((*image)->image);
   }
   const auto& icon = shell.configuration().defaultWindowIcon;
   return icon ? shell::toTrayImage(*icon) : std::nullopt;
