@@ -17,7 +17,6 @@ With --out the figures are also written as JSON for bench/startup/report.py.
 
 import argparse
 import json
-import os
 import sys
 import tempfile
 import time
@@ -26,8 +25,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "startup"))
 
-from harness.driver import LockvaleSession, program_environment  # noqa: E402
-from harness.launchers import StubLaunchers  # noqa: E402
+from harness.homes import start_on_vault  # noqa: E402
 from harness.world import current_world  # noqa: E402
 from measure import memory_of_tree  # noqa: E402
 
@@ -152,19 +150,10 @@ def main():
 
     world = current_world()
     with tempfile.TemporaryDirectory() as scratch:
-        home = Path(scratch) / "home"
-        env = {"HOME": home, "XDG_DATA_HOME": home / "data", "XDG_RUNTIME_DIR": Path(scratch) / "run"}
-        for path in env.values():
-            path.mkdir(parents=True, exist_ok=True)
-            path.chmod(0o700)
-        launchers = StubLaunchers(os.path.join(scratch, "launchers"))
-        overrides = {k: str(v) for k, v in env.items()}
-        overrides["PATH"] = launchers.path_with_stubs()
-        session = LockvaleSession(args.binary, program_environment(overrides),
-                                  os.path.join(scratch, "webdriver.log"))
+        # Stub launchers first on PATH: opener/open's reply is timed without a browser.
+        session = start_on_vault(args.binary, world, Path(scratch))
         figures = {"calls": args.calls, "memory_calls": args.memory_calls, "channels": {}}
         try:
-            session.wait_for_page(world.vault_start_page)
             page = world.vault_url + "/bridge.html"
             session.driver.get(page)
             session.wait_for_page(page)

@@ -11,7 +11,6 @@ goal held: the worst round trip under load at most 100 ms above the idle median.
 """
 
 import argparse
-import os
 import statistics
 import struct
 import sys
@@ -22,7 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 
-from harness.driver import LockvaleSession, program_environment  # noqa: E402
+from harness.homes import start_on_vault  # noqa: E402
 from harness.world import current_world  # noqa: E402
 
 GOAL_MS = 100.0
@@ -85,15 +84,8 @@ def main():
     encoded = list(largest_png())
     assert len(encoded) <= ENCODED_LIMIT
     with tempfile.TemporaryDirectory() as scratch:
-        home = Path(scratch) / "home"
-        env = {"HOME": home, "XDG_DATA_HOME": home / "data", "XDG_RUNTIME_DIR": Path(scratch) / "run"}
-        for path in env.values():
-            path.mkdir(parents=True, exist_ok=True)
-            path.chmod(0o700)
-        session = LockvaleSession(args.binary, program_environment({k: str(v) for k, v in env.items()}),
-                                  os.path.join(scratch, "webdriver.log"))
+        session = start_on_vault(args.binary, world, Path(scratch))
         try:
-            session.wait_for_page(world.vault_start_page)
             driver = session.driver
             idle = round_trips(driver, rounds=args.rounds)
             driver.execute_script(IMAGE_LOOP, encoded, SIDE, args.channel)
