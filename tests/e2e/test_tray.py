@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 from Xlib import X, display
 
-from harness.accessibility import AccessibilityBus, environment_with_bridge
+from harness import accessible
 from harness.driver import program_environment
 from harness.png import read_png, window_icon_rgba
 from harness.processes import is_running, run_to_end
@@ -141,13 +141,12 @@ class TestItem:
         # The title is what a host shows on hover and a screen reader reads for the item;
         # the application's accessible name is what a screen reader announces for the
         # program. Neither is the executable's name.
-        process = start_program(env=environment_with_bridge(direct_env))
+        process = start_program(env=accessible.environment_with_bridge(direct_env))
         item = wait_for_item_of(tray_host, process.pid)
         xscreen.wait_for_window(process.pid, title=TITLE)
 
         assert tray_host.properties(item)["Title"] == PRODUCT_NAME
-        with AccessibilityBus() as bus:
-            assert bus.application_name_of(process.pid) == PRODUCT_NAME
+        assert accessible.application(process.pid, timeout=30).get_name() == PRODUCT_NAME
 
     def test_menu_reads_show_then_quit(self, start_in_tray, tray_host):
         program = start_in_tray()

@@ -14,7 +14,14 @@ from .waiting import wait_until  # noqa: E402
 _SKIPPED_ROLES = {"document web"}
 
 
+def environment_with_bridge(env):
+    """env with the accessibility bridge on (the sandbox sets NO_AT_BRIDGE=1)."""
+    return {k: v for k, v in env.items() if k != "NO_AT_BRIDGE"}
+
+
 def application(pid, timeout=20):
+    """The application that process pid registered; its name is what a screen reader
+    announces for it."""
     def probe():
         desktop = Atspi.get_desktop(0)
         for index in range(desktop.get_child_count()):
