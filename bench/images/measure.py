@@ -12,7 +12,6 @@ goal held: the worst round trip under load at most 100 ms above the idle median.
 
 import argparse
 import statistics
-import struct
 import sys
 import tempfile
 import time
@@ -22,6 +21,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
 
 from harness.homes import start_on_vault  # noqa: E402
+from harness.png import chunk, rgba_png  # noqa: E402
 from harness.world import current_world  # noqa: E402
 
 GOAL_MS = 100.0
@@ -53,13 +53,10 @@ window.lvImageLoopStop = false;
 def largest_png():
     """A 256 x 256 RGBA PNG stored without compression (the costliest to decode), padded
     with an ancillary chunk to the encoded-data limit."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     rows = b"".join(b"\x00" + bytes((x * 7 + y) % 256 for x in range(SIDE * 4)) for y in range(SIDE))
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIDE, SIDE, 8, 6, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(rows, 0)))
-    padding = ENCODED_LIMIT - len(png) - 12 - 12
-    return png + chunk(b"teXt", b"c\x00" + b"x" * max(0, padding - 2)) + chunk(b"IEND", b"")
+    stored = zlib.compress(rows, 0)
+    padding = ENCODED_LIMIT - len(rgba_png(SIDE, SIDE, stored)) - 12  # a chunk's own bytes
+    return rgba_png(SIDE, SIDE, stored, extra_chunks=chunk(b"teXt", b"c\x00" + b"x" * max(0, padding - 2)))
 
 
 def round_trips(driver, seconds=None, rounds=None):

@@ -17,7 +17,6 @@ import socket
 import subprocess
 import sys
 import textwrap
-import struct
 import time
 import zlib
 from pathlib import Path
@@ -26,6 +25,7 @@ from selenium.webdriver.common.by import By
 
 from harness import real_input
 from harness.bridge import invoke
+from harness.png import rgba_png
 from harness.waiting import wait_until
 
 TITLE = "Lockvale \u2014 Password Manager"
@@ -242,8 +242,6 @@ GIB = 1024 ** 3
 def png(width, height, limit=None):
     """An RGBA PNG of one colour, its data cut at `limit` bytes (after the header): a file
     that declares its size and holds a few hundred kilobytes of rows."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
     compressor = zlib.compressobj(9)
     row = b"\x00" + b"\x20\x40\x60\xff" * width
     data = b""
@@ -252,9 +250,7 @@ def png(width, height, limit=None):
         if limit is not None and len(data) >= limit:
             break
     data = (data + compressor.flush())[:limit] if limit else data + compressor.flush()
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    end = chunk(b"IEND", b"") if limit is None else b""
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + end
+    return rgba_png(width, height, data, end=limit is None)
 
 
 def peak_memory(pid):

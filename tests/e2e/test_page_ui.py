@@ -4,7 +4,6 @@ with the id "quit", page tray icons on the indicator host, and the tray icon dir
 
 import os
 import stat
-import struct
 import subprocess
 import zlib
 from pathlib import Path
@@ -14,6 +13,7 @@ from selenium import webdriver
 
 from harness import processes
 from harness.bridge import invoke
+from harness.png import rgba_png
 from harness.real_input import pointer_to
 from harness.driver import LockvaleOptions, LockvaleSession, WebDriverServer
 from harness.waiting import wait_until
@@ -26,12 +26,8 @@ ICON_PREFIX = "lockvale-tray-"
 
 def png_bytes(width, height, rgba):
     """A minimal 8-bit RGBA PNG of one colour."""
-    def chunk(kind, body):
-        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     rows = b"".join(b"\x00" + bytes(rgba) * width for _ in range(height))
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows))
-            + chunk(b"IEND", b""))
+    return rgba_png(width, height, zlib.compress(rows))
 
 
 def ok(reply):

@@ -1,5 +1,6 @@
-"""Reading PNG files and a window's _NET_WM_ICON images back as pixels, far enough to
-compare what the program shows with what it was built from."""
+"""Writing small RGBA PNGs for pages to hand over, and reading PNG files and a window's
+_NET_WM_ICON images back as pixels, far enough to compare what the program shows with
+what it was built from."""
 
 import os
 import struct
@@ -8,6 +9,23 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from Xlib import Xatom, display
+
+
+SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def chunk(kind, data):
+    """One PNG chunk: its length, kind, data and CRC."""
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def rgba_png(width, height, image_data, extra_chunks=b"", end=True):
+    """An 8-bit RGBA PNG whose image data is `image_data` (the zlib stream of the filtered
+    rows, whole or cut short), with `extra_chunks` after it; without its IEND chunk when
+    not `end`."""
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (SIGNATURE + chunk(b"IHDR", header) + chunk(b"IDAT", image_data) + extra_chunks
+            + (chunk(b"IEND", b"") if end else b""))
 
 
 @dataclass(frozen=True)
@@ -56,7 +74,7 @@ def read_png(path):
     """Parses a PNG far enough to know its format and that its data is whole: every chunk's
     CRC must match and the image data must inflate to exactly the rows the header promises."""
     data = Path(path).read_bytes()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", "PNG signature"
+    assert data[:8] == SIGNATURE, "PNG signature"
     chunks, offset = [], 8
     while offset < len(data):
         length, kind = struct.unpack(">I4s", data[offset:offset + 8])
