@@ -27,6 +27,7 @@ from harness import real_input
 from harness.bridge import invoke
 from harness.png import rgba_png
 from harness.waiting import wait_until
+from test_bridge import open_page
 
 TITLE = "Lockvale \u2014 Password Manager"
 KEYS_PAGE = "https://app.vault.lockvale.test/keys.html"
@@ -34,11 +35,6 @@ KEY_PREFIX = "https://elsewhere.test/key?n="
 LINK_PREFIX = "https://elsewhere.test/link?n="
 GESTURE_HAND_OFF_BOUND = 6  # in ten seconds
 HAND_OFF_TIMEOUT = 20
-
-
-def open_page(session, address):
-    session.driver.get(address)
-    session.wait_for_page(address)
 
 
 def launched_with(stubs, prefix):
