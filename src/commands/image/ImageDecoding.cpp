@@ -1,9 +1,11 @@
 #include "commands/image/ImageDecoding.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 
 #include "base/GObjectRef.h"
 #include "commands/image/ImageArguments.h"
@@ -51,6 +53,30 @@ Result<shell::RgbaImage> pixelsOf(GdkPixbuf* decoded) {
   return image;
 }
 
+// XPM's loader cannot read in pieces: it keeps the data and decodes it whole
+// at close, making room for the declared size before it tells it, so an XPM
+// cannot be judged before it is decoded and is not taken at all.
+// The loader picks its format from the data's content type or, failing that,
+// from the format's signature, and only once it has 128 bytes or is closed,
+// so short data is told apart here, the way the loader would, before it gets
+// any; longer data also by the format the loader picked.
+bool isXpm(const std::uint8_t* data, std::size_t size) {
+  constexpr std::string_view kSignature = "/* XPM */";
+  if (std::string_view(reinterpret_cast<const char*>(data), std::min(size, kSignature.size())) == kSignature) {
+    return true;
+  }
+  g_autofree gchar* type = g_content_type_guess(nullptr, data, size, nullptr);
+  g_autofree gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  return g_strcmp0(mime, "image/x-xpixmap") == 0;
+}
+
+bool decodesOnlyWhole(GdkPixbufLoader* loader) {
+  GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+  if (!format) return false;
+  g_autofree gchar* name = gdk_pixbuf_format_get_name(format);
+  return g_strcmp0(name, "xpm") == 0;
+}
+
 }  // namespace
 
 // The loader's own error text is not passed on: for a file that is no image
@@ -60,9 +86,17 @@ Result<shell::RgbaImage> decodeImage(const std::uint8_t* data, std::size_t size,
   DeclaredSize declared;
   g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &declared);
   const Error notAnImage{what + " is not an image this program can decode"};
+  if (isXpm(data, size)) return notAnImage;
   bool written = true;
-  for (std::size_t offset = 0; offset < size && written && !declared.refusal; offset += kWriteChunk) {
+  bool wholeOnly = false;
+  for (std::size_t offset = 0; offset < size && written && !wholeOnly && !declared.refusal; offset += kWriteChunk) {
     written = gdk_pixbuf_loader_write(loader.get(), data + offset, std::min(kWriteChunk, size - offset), nullptr);
+    wholeOnly = decodesOnlyWhole(loader.get());
+  }
+  if (wholeOnly) {
+    // Closing would decode what was written; the loader is dropped unclosed.
+    g_signal_handlers_disconnect_by_data(loader.get(), &declared);
+    return notAnImage;
   }
   const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
   g_signal_handlers_disconnect_by_data(loader.get(), &declared);

@@ -138,6 +138,18 @@ TEST(DecodeImage, OnePixelMoreIsRefused) {
   }
 }
 
+// An XPM is decoded whole before its size is told, so none is taken: not a
+// small one, and not one that declares a size that would take gigabytes.
+TEST(DecodeImage, XpmIsNotTakenWhateverItsSize) {
+  for (const char* header : {"\"2 1 1 1\",", "\"60000 60000 1 1\","}) {
+    const Bytes data =
+        text(std::string("/* XPM */\nstatic char * icon[] = {\n") + header + "\n\"a c #FF0000\",\n\"aa\"};\n");
+    Result<shell::RgbaImage> image = decodeImage(data.data(), data.size(), "the data");
+    ASSERT_FALSE(image.ok()) << header;
+    EXPECT_EQ(image.error().text, "the data is not an image this program can decode") << header;
+  }
+}
+
 TEST(DecodeImage, DataThatIsNoImageNamesWhatItWas) {
   const Bytes data = text("plain text, not an image");
   Result<shell::RgbaImage> image = decodeImage(data.data(), data.size(), "the file");
